@@ -1,0 +1,25 @@
+#pragma once
+// The command line of kavelt.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct CommandLine {
+    bool help = false;
+    bool headless = false;
+    std::int64_t frames = -1;  // -1: until quit
+    std::optional<std::string> dataFolder;
+};
+
+struct ParseResult {
+    std::optional<CommandLine> options;  // empty on error
+    std::string error;                    // one line naming the flag
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace kv

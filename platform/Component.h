@@ -1,0 +1,116 @@
+#pragma once
+// Component: the unit of game code. The runtime calls its hooks at fixed moments of the frame
+// (see docs/ARCHITECTURE.md). Concrete components derive from Behaviour<T>, which supplies the
+// copy used by Clone and the table of operations that CallLater can name.
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+
+#include "platform/Routine.h"
+
+namespace kv {
+
+class SceneObject;
+class Transform;
+class Collider;
+struct PointerEvent;
+
+class Component {
+public:
+    Component() = default;
+    // A copy takes the fields but belongs to no object until it is attached.
+    Component(const Component& o) : enabled(o.enabled) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    bool enabled = true;  // switches the per-frame hooks off
+
+    SceneObject& Object() const { return *object_; }
+    Transform& transform() const;
+    bool Started() const { return started_; }
+
+    // Hooks.
+    virtual void OnCreate() {}
+    virtual void OnStart() {}
+    virtual void OnFrame() {}
+    virtual void OnAfterFrame() {}
+    virtual void OnFixedStep() {}
+    virtual void OnTriggerEntered(Collider&) {}
+    virtual void OnGuiPass() {}
+    virtual void OnQuit() {}
+    virtual void OnDestroyed() {}
+    virtual void OnPointerDown(const PointerEvent&) {}
+    virtual void OnPointerUp(const PointerEvent&) {}
+
+    // Routines and delayed calls, owned by this component.
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+    void CallLater(const std::string& operation, double seconds);
+    void CancelCallLater(const std::string& operation);
+    void CancelCallLater();  // every pending call of this component
+    bool IsCallLaterPending(const std::string& operation) const;
+
+    virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    virtual bool HasOperation(const std::string& name) const = 0;
+    virtual bool InvokeOperation(const std::string& name) = 0;
+    virtual std::string TypeName() const = 0;
+
+private:
+    friend class SceneObject;
+    friend class Runtime;
+    SceneObject* object_ = nullptr;
+    bool started_ = false;
+    bool created_ = false;
+};
+
+std::string DemangledName(const std::type_info& type);
+
+// Named operations of component class T, for CallLater. A class registers them with
+//   static void RegisterOperations(Operations<T>& ops) { ops.Add("CloseText", &T::CloseText); }
+template <class T>
+class Operations {
+public:
+    void Add(const std::string& name, void (T::*op)()) { table_[name] = op; }
+    void (T::*Find(const std::string& name) const)() {
+        auto it = table_.find(name);
+        return it == table_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, void (T::*)()> table_;
+};
+
+template <class T, class Base = Component>
+class Behaviour : public Base {
+public:
+    using Base::Base;
+
+    std::unique_ptr<Component> CloneComponent() const override {
+        return std::make_unique<T>(static_cast<const T&>(*this));
+    }
+    bool HasOperation(const std::string& name) const override { return Table().Find(name) != nullptr; }
+    bool InvokeOperation(const std::string& name) override {
+        auto op = Table().Find(name);
+        if (!op) return false;
+        (static_cast<T*>(this)->*op)();
+        return true;
+    }
+    std::string TypeName() const override { return DemangledName(typeid(T)); }
+
+private:
+    static const Operations<T>& Table() {
+        static const Operations<T> table = [] {
+            Operations<T> ops;
+            if constexpr (requires { T::RegisterOperations(ops); }) T::RegisterOperations(ops);
+            return ops;
+        }();
+        return table;
+    }
+};
+
+}  // namespace kv

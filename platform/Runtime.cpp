@@ -1,0 +1,481 @@
+#include "platform/Runtime.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+
+namespace kv {
+namespace {
+Runtime* g_current = nullptr;
+constexpr int kMaxFixedStepsPerFrame = 16;  // beyond this the game slows down instead of spiralling
+}  // namespace
+
+struct Runtime::RoutineSlot {
+    Routine::Handle handle;
+    Component* owner = nullptr;
+    RoutineId id = 0;
+    std::int64_t frame = 0;     // frame in which it last suspended
+    bool inEndOfFrame = false;  // suspended while the end-of-frame routines ran
+    bool running = false;
+    bool stopped = false;
+
+    bool Alive() const { return static_cast<bool>(handle); }
+    void Kill() {
+        if (handle) handle.destroy();
+        handle = {};
+    }
+};
+
+Runtime::Runtime(std::unique_ptr<Clock> clock) : clock_(std::move(clock)), previous_(g_current) {
+    g_current = this;
+    Time::Reset();
+    lastClock_ = clock_->Now();
+}
+
+Runtime::~Runtime() {
+    std::vector<SceneObject*> all;
+    for (auto& o : objects_) all.push_back(o.get());
+    ReleaseObjects(all);
+    for (auto& r : routines_) r->Kill();
+    routines_.clear();
+    templates_.clear();
+    g_current = previous_;
+}
+
+Runtime& Runtime::Current() { return *g_current; }
+Runtime* Runtime::CurrentOrNull() { return g_current; }
+
+// ---- frames ---------------------------------------------------------------------------------
+
+void Runtime::step(double seconds) {
+    if (auto* manual = dynamic_cast<ManualClock*>(clock_.get())) manual->Advance(seconds);
+    lastClock_ = clock_->Now();
+    Frame(seconds);
+}
+
+void Runtime::RunFrame() {
+    double start = clock_->Now();
+    double dt = start - lastClock_;
+    lastClock_ = start;
+    Frame(dt);
+    if (Time::targetFrameRate > 0) clock_->SleepUntil(start + 1.0 / Time::targetFrameRate);
+}
+
+void Runtime::Run(std::int64_t maxFrames) {
+    for (std::int64_t n = 0; !quitDone_; ++n) {
+        if (maxFrames >= 0 && n >= maxFrames) {
+            quitRequested_ = true;
+            RunQuit();
+            break;
+        }
+        RunFrame();
+    }
+}
+
+template <class Fn>
+void Runtime::ForEachLiveComponent(Fn&& fn, bool includeDisabled) {
+    const std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        SceneObject* obj = objects_[i].get();
+        if (!obj->activeInHierarchy()) continue;
+        const std::size_t m = obj->components_.size();
+        for (std::size_t j = 0; j < m; ++j) {
+            Component* c = obj->components_[j].get();
+            if (!c->created_ || (!includeDisabled && !c->enabled)) continue;
+            fn(*c);
+        }
+    }
+}
+
+void Runtime::Frame(double realSeconds) {
+    Time::realFrameTime = realSeconds;
+    Time::frameTime = realSeconds * Time::timeScale;
+    Time::realTime += realSeconds;
+    Time::gameTime += Time::frameTime;
+    ++Time::frameCount;
+
+    StartPending();
+
+    fixedAccumulator_ += Time::frameTime;
+    int steps = 0;
+    while (fixedAccumulator_ >= Time::fixedStep - 1e-9) {
+        if (++steps > kMaxFixedStepsPerFrame) {
+            fixedAccumulator_ = 0;
+            break;
+        }
+        fixedAccumulator_ -= Time::fixedStep;
+        ForEachLiveComponent([](Component& c) {
+            if (c.started_) c.OnFixedStep();
+        });
+        for (FrameService* s : services_) s->AfterFixedStep();
+    }
+
+    for (FrameService* s : services_) s->SampleInput();
+    ForEachLiveComponent([](Component& c) {
+        if (c.started_) c.OnFrame();
+    });
+    RunDelayedCalls();
+    ResumeRoutines(false);
+    ForEachLiveComponent([](Component& c) {
+        if (c.started_) c.OnAfterFrame();
+    });
+    for (FrameService* s : services_) s->Render();
+    ForEachLiveComponent([](Component& c) {
+        if (c.started_) c.OnGuiPass();
+    });
+    for (FrameService* s : services_) s->DrawUi();
+    inEndOfFrame_ = true;
+    ResumeRoutines(true);
+    inEndOfFrame_ = false;
+    RemoveDestroyed();
+    if (pendingScene_ >= 0) SwitchScene(std::exchange(pendingScene_, -1));
+    if (quitRequested_) RunQuit();
+}
+
+void Runtime::StartPending() {
+    ForEachLiveComponent([](Component& c) {
+        if (!c.started_) {
+            c.started_ = true;
+            c.OnStart();
+        }
+    });
+}
+
+void Runtime::RunQuit() {
+    if (quitDone_) return;
+    quitDone_ = true;
+    ForEachLiveComponent([](Component& c) { c.OnQuit(); }, true);
+}
+
+void Runtime::RemoveService(FrameService* service) {
+    services_.erase(std::remove(services_.begin(), services_.end(), service), services_.end());
+}
+
+// ---- scenes ---------------------------------------------------------------------------------
+
+int Runtime::RegisterScene(const std::string& name, SceneBuilder builder) {
+    scenes_.emplace_back(name, std::move(builder));
+    return static_cast<int>(scenes_.size()) - 1;
+}
+
+void Runtime::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= SceneCount()) {
+        Log::Error("LoadScene: there is no scene with build index " + std::to_string(buildIndex) +
+                   " (the build list has " + std::to_string(SceneCount()) + ")");
+        return;
+    }
+    pendingScene_ = buildIndex;
+}
+
+void Runtime::LoadScene(const std::string& name) {
+    for (int i = 0; i < SceneCount(); ++i)
+        if (scenes_[i].first == name) {
+            pendingScene_ = i;
+            return;
+        }
+    Log::Error("LoadScene: there is no scene named \"" + name + "\" in the build list");
+}
+
+void Runtime::LoadSceneNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= SceneCount()) {
+        LoadScene(buildIndex);  // logs
+        return;
+    }
+    SwitchScene(buildIndex);
+}
+
+std::string Runtime::ActiveSceneName() const {
+    return activeScene_ >= 0 ? scenes_[activeScene_].first : std::string();
+}
+
+void Runtime::SwitchScene(int index) {
+    std::vector<SceneObject*> doomed;
+    for (auto& o : objects_) {
+        // An object survives when it or one of its ancestors is kept.
+        bool kept = false;
+        for (Transform* t = &o->transform(); t && !kept; t = t->Parent()) kept = t->Object().keepAcrossScenes_;
+        if (!kept) {
+            o->destroyed_ = true;
+            doomed.push_back(o.get());
+        }
+    }
+    ReleaseObjects(doomed);
+    templates_.clear();
+    activeScene_ = index;
+    building_ = true;
+    scenes_[index].second(*this);
+    building_ = false;
+    auto created = std::move(deferredCreate_);
+    deferredCreate_.clear();
+    for (Component* c : created) CreateComponent(*c);
+}
+
+// ---- objects --------------------------------------------------------------------------------
+
+SceneObject* Runtime::CreateObject(const std::string& name) {
+    objects_.push_back(std::make_unique<SceneObject>(*this, name, false));
+    SceneObject* obj = objects_.back().get();
+    byId_[obj->Id()] = obj;
+    return obj;
+}
+
+SceneObject* Runtime::CreateTemplate(const std::string& name) {
+    templates_.push_back(std::make_unique<SceneObject>(*this, name, true));
+    return templates_.back().get();
+}
+
+void Runtime::OnComponentAttached(SceneObject& obj, Component& c) {
+    if (obj.template_ || cloning_ > 0) return;
+    if (building_)
+        deferredCreate_.push_back(&c);
+    else
+        CreateComponent(c);
+}
+
+void Runtime::CreateComponent(Component& c) {
+    if (c.created_) return;
+    c.created_ = true;
+    c.OnCreate();
+}
+
+SceneObject* Runtime::CloneTree(const SceneObject& original, Transform* parent,
+                                std::vector<Component*>& created) {
+    SceneObject* copy = CreateObject(original.name);
+    copy->tag = original.tag;
+    copy->layer_ = original.layer_;
+    copy->active_ = original.active_;
+    copy->transform_.SetParent(parent, false);
+    copy->transform_.localPosition_ = original.transform_.localPosition_;
+    copy->transform_.localRotation_ = original.transform_.localRotation_;
+    copy->transform_.localScale_ = original.transform_.localScale_;
+    for (auto& c : original.components_) created.push_back(copy->Attach(c->CloneComponent()));
+    for (Transform* child : original.transform_.children_) CloneTree(child->Object(), &copy->transform_, created);
+    return copy;
+}
+
+SceneObject* Runtime::Clone(const SceneObject& original) {
+    return Clone(original, original.transform().position(), original.transform().rotation());
+}
+
+SceneObject* Runtime::Clone(const SceneObject& original, glm::vec3 position, glm::quat rotation,
+                            Transform* parent) {
+    std::vector<Component*> created;
+    ++cloning_;
+    SceneObject* root = CloneTree(original, nullptr, created);
+    --cloning_;
+    root->name = original.name + "(Clone)";
+    root->transform_.SetParent(parent, false);
+    root->transform_.SetPosition(position);
+    root->transform_.SetRotation(rotation);
+    if (building_)
+        deferredCreate_.insert(deferredCreate_.end(), created.begin(), created.end());
+    else
+        for (Component* c : created) CreateComponent(*c);
+    return root;
+}
+
+void Runtime::Destroy(SceneObject* object) {
+    if (!object || object->destroyed_) return;
+    if (object->template_) {
+        Log::Error("Destroy: \"" + object->name + "\" is a template, not a scene object");
+        return;
+    }
+    object->destroyed_ = true;
+    destroyPending_ = true;
+    for (Transform* child : object->transform_.children_) Destroy(&child->Object());
+}
+
+void Runtime::KeepAcrossScenes(SceneObject* object) {
+    if (!object) return;
+    // Only whole hierarchies survive a scene change, so the root is what is kept.
+    Transform* t = &object->transform();
+    while (t->Parent()) t = t->Parent();
+    t->Object().keepAcrossScenes_ = true;
+}
+
+SceneObject* Runtime::Find(const std::string& name) const {
+    for (auto& o : objects_)
+        if (!o->destroyed_ && o->name == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+SceneObject* Runtime::FindWithTag(const std::string& tag) const {
+    for (auto& o : objects_)
+        if (!o->destroyed_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Runtime::FindAllWithTag(const std::string& tag) const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (!o->destroyed_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* Runtime::Resolve(std::uint64_t id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+void Runtime::RemoveDestroyed() {
+    while (destroyPending_) {
+        destroyPending_ = false;
+        std::vector<SceneObject*> doomed;
+        for (auto& o : objects_)
+            if (o->destroyed_) doomed.push_back(o.get());
+        ReleaseObjects(doomed);
+    }
+}
+
+void Runtime::ReleaseObjects(std::vector<SceneObject*> doomed) {
+    if (doomed.empty()) return;
+    for (SceneObject* o : doomed)
+        for (std::size_t j = 0; j < o->components_.size(); ++j) {
+            Component* c = o->components_[j].get();
+            if (c->created_) c->OnDestroyed();
+        }
+    auto isDoomed = [&](const Component* c) {
+        return c && std::find(doomed.begin(), doomed.end(), &c->Object()) != doomed.end();
+    };
+    for (auto& r : routines_)
+        if (r->Alive() && isDoomed(r->owner)) {
+            if (r->running)
+                r->stopped = true;
+            else
+                r->Kill();
+        }
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return !s->Alive(); });
+    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                  [&](const DelayedCall& d) { return isDoomed(d.owner); }),
+                   delayed_.end());
+    for (SceneObject* o : doomed) byId_.erase(o->Id());
+    std::sort(doomed.begin(), doomed.end());
+    std::vector<std::unique_ptr<SceneObject>> freed;
+    std::erase_if(objects_, [&](std::unique_ptr<SceneObject>& o) {
+        if (!std::binary_search(doomed.begin(), doomed.end(), o.get())) return false;
+        freed.push_back(std::move(o));
+        return true;
+    });
+    freed.clear();
+}
+
+// ---- routines -------------------------------------------------------------------------------
+
+RoutineId Runtime::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return 0;
+    auto slot = std::make_unique<RoutineSlot>();
+    slot->handle = h;
+    slot->owner = &owner;
+    slot->id = nextRoutineId_++;
+    RoutineSlot& s = *slot;
+    routines_.push_back(std::move(slot));
+    Resume(s);
+    return s.id;
+}
+
+void Runtime::Resume(RoutineSlot& slot) {
+    auto& promise = slot.handle.promise();
+    promise.wait = WaitKind::None;
+    slot.running = true;
+    slot.handle.resume();
+    slot.running = false;
+    slot.frame = Time::frameCount;
+    slot.inEndOfFrame = inEndOfFrame_;
+    if (promise.error) {
+        try {
+            std::rethrow_exception(promise.error);
+        } catch (const std::exception& e) {
+            Log::Error("A routine of " + slot.owner->TypeName() + " failed: " + e.what());
+        } catch (...) {
+            Log::Error("A routine of " + slot.owner->TypeName() + " failed");
+        }
+        slot.Kill();
+        return;
+    }
+    if (slot.stopped || slot.handle.done()) slot.Kill();
+}
+
+void Runtime::ResumeRoutines(bool endOfFrame) {
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        RoutineSlot& s = *routines_[i];
+        if (!s.Alive() || s.running) continue;
+        const auto& p = s.handle.promise();
+        bool due = false;
+        if (endOfFrame) {
+            due = p.wait == WaitKind::EndOfFrame &&
+                  (s.frame < Time::frameCount || !s.inEndOfFrame);
+        } else {
+            switch (p.wait) {
+                case WaitKind::NextFrame: due = s.frame < Time::frameCount; break;
+                case WaitKind::GameTime: due = Time::gameTime >= p.until - 1e-9; break;
+                case WaitKind::RealTime: due = Time::realTime >= p.until - 1e-9; break;
+                default: break;
+            }
+        }
+        if (due) Resume(s);
+    }
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return !s->Alive(); });
+}
+
+void Runtime::StopRoutine(Component& owner, RoutineId id) {
+    for (auto& r : routines_)
+        if (r->id == id && r->owner == &owner && r->Alive()) {
+            if (r->running)
+                r->stopped = true;
+            else
+                r->Kill();
+        }
+}
+
+void Runtime::StopAllRoutines(Component& owner) {
+    for (auto& r : routines_)
+        if (r->owner == &owner && r->Alive()) {
+            if (r->running)
+                r->stopped = true;
+            else
+                r->Kill();
+        }
+}
+
+// ---- delayed calls --------------------------------------------------------------------------
+
+void Runtime::CallLater(Component& owner, const std::string& operation, double seconds) {
+    if (!owner.HasOperation(operation)) {
+        Log::Error("CallLater: " + owner.TypeName() + " has no operation named \"" + operation + "\"");
+        return;
+    }
+    delayed_.push_back({&owner, operation, Time::gameTime + seconds, nextCallOrder_++});
+}
+
+void Runtime::CancelCallLater(Component& owner, const std::string* operation) {
+    std::erase_if(delayed_, [&](const DelayedCall& d) {
+        return d.owner == &owner && (!operation || d.operation == *operation);
+    });
+}
+
+bool Runtime::IsCallLaterPending(const Component& owner, const std::string& operation) const {
+    return std::any_of(delayed_.begin(), delayed_.end(), [&](const DelayedCall& d) {
+        return d.owner == &owner && d.operation == operation;
+    });
+}
+
+void Runtime::RunDelayedCalls() {
+    // Calls scheduled while this runs wait for the next frame.
+    const std::uint64_t limit = nextCallOrder_;
+    for (;;) {
+        auto next = delayed_.end();
+        for (auto it = delayed_.begin(); it != delayed_.end(); ++it)
+            if (it->order < limit && it->due <= Time::gameTime + 1e-9 &&
+                (next == delayed_.end() || it->due < next->due ||
+                 (it->due == next->due && it->order < next->order)))
+                next = it;
+        if (next == delayed_.end()) return;
+        DelayedCall call = std::move(*next);
+        delayed_.erase(next);
+        call.owner->InvokeOperation(call.operation);
+    }
+}
+
+}  // namespace kv

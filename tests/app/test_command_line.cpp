@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/CommandLine.h"
+
+namespace kv {
+namespace {
+
+struct ProcessRun {
+    int exitCode;
+    std::string stderrText;
+};
+
+// Runs the built game binary with the given arguments.
+ProcessRun RunKavelt(const std::string& args) {
+    std::string errFile = testing::TempDir() + "kavelt_stderr.txt";
+    std::string cmd = std::string(KAVELT_BIN_DIR) + "/kavelt " + args + " 2>" + errFile + " >/dev/null";
+    int status = std::system(cmd.c_str());
+    ProcessRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+    if (std::FILE* f = std::fopen(errFile.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        r.stderrText.assign(buf, n);
+        std::fclose(f);
+    }
+    return r;
+}
+
+TEST(CommandLine, ParsesFlags) {
+    ParseResult r = ParseCommandLine({"--headless", "--frames", "120", "--data", "/tmp/k"});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->headless);
+    EXPECT_EQ(r.options->frames, 120);
+    EXPECT_EQ(r.options->dataFolder, "/tmp/k");
+}
+
+TEST(CommandLine, BadFlagsAndValuesNameTheFlag) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--bogus"}, "kavelt: unknown option \"--bogus\" (see kavelt --help)"},
+             {{"--frames"}, "kavelt: --frames needs a number of frames"},
+             {{"--frames", "-3"}, "kavelt: --frames: \"-3\" is not a whole number of 0 or more"},
+             {{"--frames", "12x"}, "kavelt: --frames: \"12x\" is not a whole number of 0 or more"},
+             {{"--data"}, "kavelt: --data needs a folder"},
+         }) {
+        ParseResult r = ParseCommandLine(c.args);
+        EXPECT_FALSE(r.options);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(CommandLine, BinaryExitsWithTwoAndOneLineOnBadInput) {
+    ProcessRun r = RunKavelt("--frames nope");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.stderrText, "kavelt: --frames: \"nope\" is not a whole number of 0 or more\n");
+    EXPECT_EQ(RunKavelt("--help").exitCode, 0);
+}
+
+TEST(CommandLine, HeadlessRunQuitsCleanlyAndLeavesALogFile) {
+    std::string data = testing::TempDir() + "kavelt_headless_data";
+    std::filesystem::remove_all(data);
+    ProcessRun r = RunKavelt("--headless --frames 120 --data " + data);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(std::filesystem::exists(data + "/kavelt.log"));
+    std::filesystem::remove_all(data);
+}
+
+}  // namespace
+}  // namespace kv
