@@ -1,0 +1,64 @@
+#pragma once
+// Files and folders: the persistent data folder, listing, creation, recursive deletion and whole-file
+// text reads and crash-safe writes. Nothing throws: every failure comes back with a reason that
+// names the path, and the caller logs it.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// Outcome of an operation without a value; error is empty on success.
+struct FileStatus {
+    std::string error;
+    bool ok() const { return error.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// Outcome of an operation with a value; error is set exactly when value is empty.
+template <class T>
+struct FileResult {
+    std::optional<T> value;
+    std::string error;
+    bool ok() const { return value.has_value(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// Where a crash-safe write can be made to fail, for tests.
+enum class WriteFailure {
+    None,
+    WritingTemporary,  // writing the temporary file fails
+    BeforeRename,      // the temporary file is complete and synced, the rename fails
+    SyncingFolder,     // the new file is in place, syncing its folder fails
+};
+
+class Files {
+public:
+    // The persistent data folder: the --data flag, else $KAVELT_DATA, else
+    // $XDG_DATA_HOME/kavelt/data, else ~/.local/share/kavelt/data. Absolute, no trailing slash.
+    static std::string ResolveDataFolder(const std::optional<std::string>& flag);
+    // Uses path as the data folder from now on and creates it (with parents).
+    static FileStatus SetDataFolder(const std::string& path);
+    // The data folder, no trailing slash; resolved from the environment if never set.
+    static const std::string& DataFolder();
+
+    static bool Exists(const std::string& path);
+    static bool IsFolder(const std::string& path);
+
+    // Names (not paths) of the entries of a folder, in the order the file system returns them.
+    static FileResult<std::vector<std::string>> ListFolders(const std::string& path);
+    static FileResult<std::vector<std::string>> ListFiles(const std::string& path);
+
+    static FileStatus CreateFolders(const std::string& path);
+    // Deletes a folder and everything in it; a missing path or a file is an error.
+    static FileStatus DeleteFolder(const std::string& path);
+
+    static FileResult<std::string> ReadText(const std::string& path);
+    // Replaces the file whole: a temporary file in the same folder is written, synced and renamed
+    // over the target, then the folder is synced. A reader sees the old or the new content.
+    static FileStatus WriteText(const std::string& path, const std::string& text);
+
+    static void SetFailureInjection(WriteFailure stage);
+};
+
+}  // namespace kv
