@@ -1,0 +1,43 @@
+#pragma once
+// Chunk data text: a chunk's voxels (raw index order, x fastest, then y, then z) as run-length
+// pairs of 16-bit characters, first the run length, then the block id. Used in region files and
+// in network messages.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Stored text carries only values below this: from here on lie the UTF-16 surrogates, which UTF-8
+// cannot hold, and U+FFFF, the region entry separator.
+inline constexpr std::uint16_t kFirstUnstorableValue = 0xD800;
+
+// Longest run one pair may hold in stored text; longer runs are written as several pairs.
+inline constexpr std::size_t kMaxStoredRun = kFirstUnstorableValue - 1;
+
+// True when every character of text is below kFirstUnstorableValue.
+bool IsStorableChunkText(std::u16string_view text);
+
+// Encodes voxels as chunk data text, one pair per maximal run of equal ids (runs longer than
+// kMaxStoredRun become several pairs of the same id). When a voxel holds an id of
+// kFirstUnstorableValue or above, logs an error naming chunkName (the chunk index text) and
+// returns none: such a chunk cannot be stored without corrupting its region file.
+std::optional<std::u16string> CompressData(std::span<const std::uint16_t> voxels,
+                                           std::string_view chunkName);
+
+struct DecompressResult {
+    bool empty = false;    // the text is one run of id 0: the chunk may be marked empty
+    bool corrupt = false;  // a run reached past the end or the text ended early (logged)
+};
+
+// Decodes text into voxels (the chunk's whole array of S³ ids). Text left over once the array
+// is full is ignored. A run reaching past the end fills the array up to its end; text ending
+// before the array is full leaves the remaining voxels unchanged. Either logs the corrupt-data
+// error naming chunkName.
+DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_t> voxels,
+                                std::string_view chunkName);
+
+}  // namespace kv

@@ -1,0 +1,231 @@
+#include "core/Chunk.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "content/ChunkDataFiles.h"
+#include "content/ChunkMeshCreator.h"
+#include "content/TerrainGenerator.h"
+#include "core/ChunkManager.h"
+#include "core/Engine.h"
+#include "core/VoxelNetwork.h"
+#include "platform/Log.h"
+#include "platform/Rendering.h"
+#include "platform/Runtime.h"
+
+namespace kv {
+
+void Chunk::OnCreate() {
+    ChunkIndex = Index(transform().position());
+    SideLength = Engine::ChunkSideLength;
+    SquaredSideLength = SideLength * SideLength;
+    NeighborChunks.fill(nullptr);
+    MeshCreator = Object().GetComponent<ChunkMeshCreator>();
+    Fresh = true;
+    ChunkManager::RegisterChunk(this);
+    VoxelData.assign(static_cast<std::size_t>(std::max(SideLength, 0)) * std::max(SquaredSideLength, 0), 0);
+    glm::vec3 scale = transform().localScale();
+    transform().SetPosition(ChunkIndex.ToVector3() * static_cast<float>(SideLength) * scale);
+
+    if (Engine::EnableMultiplayer && !VoxelNetwork::IsServerNow())
+        StartRoutine(RequestDataRoutine());
+    else if (!(Engine::SaveVoxelData && TryLoadVoxelData()))
+        GenerateVoxelData();
+}
+
+void Chunk::OnDestroyed() {
+    ChunkManager::UnregisterChunk(this);
+    // Links are only ever made between adjacent chunks, so these are all that can point here.
+    for (int d = 0; d < 6; ++d) {
+        const Index& s = kDirectionSteps[d];
+        Chunk* n = ChunkManager::GetChunkComponent(ChunkIndex.x + s.x, ChunkIndex.y + s.y, ChunkIndex.z + s.z);
+        if (!n) continue;
+        for (Chunk*& slot : n->NeighborChunks)
+            if (slot == this) slot = nullptr;
+    }
+}
+
+// ---- voxel access ---------------------------------------------------------------------------
+
+Chunk* Chunk::Locate(int& x, int& y, int& z) const {
+    const Chunk* c = this;
+    for (;;) {
+        const int s = c->SideLength;
+        Direction d;
+        if (x < 0) d = Direction::left;
+        else if (x >= s) d = Direction::right;
+        else if (y < 0) d = Direction::down;
+        else if (y >= s) d = Direction::up;
+        else if (z < 0) d = Direction::back;
+        else if (z >= s) d = Direction::forward;
+        else return const_cast<Chunk*>(c);
+        switch (d) {
+            case Direction::left: x += s; break;
+            case Direction::right: x -= s; break;
+            case Direction::down: y += s; break;
+            case Direction::up: y -= s; break;
+            case Direction::back: z += s; break;
+            case Direction::forward: z -= s; break;
+        }
+        c = c->NeighborChunks[static_cast<int>(d)];
+        if (!c || s < 1) return nullptr;
+    }
+}
+
+std::uint16_t Chunk::GetVoxel(int x, int y, int z) const {
+    if (Inside(x, y, z)) return VoxelData[Raw(x, y, z)];
+    const Chunk* c = Locate(x, y, z);
+    return c ? c->VoxelData[c->Raw(x, y, z)] : kNotLoaded;
+}
+
+void Chunk::SetVoxel(int x, int y, int z, std::uint16_t data, bool updateMesh) {
+    Chunk* c = Inside(x, y, z) ? this : Locate(x, y, z);
+    if (!c) return;
+    c->VoxelData[c->Raw(x, y, z)] = data;
+    if (updateMesh) {
+        c->UpdateNeighborsIfNeeded(x, y, z);
+        c->FlaggedToUpdate = true;
+    }
+}
+
+void Chunk::ClearVoxelData() {
+    VoxelData.assign(static_cast<std::size_t>(SideLength) * SquaredSideLength, 0);
+}
+
+void Chunk::UpdateNeighborsIfNeeded(int x, int y, int z) {
+    auto flag = [this](Direction d) {
+        if (Chunk* n = NeighborChunks[static_cast<int>(d)]) n->FlaggedToUpdate = true;
+    };
+    const int last = SideLength - 1;
+    if (x == 0) flag(Direction::left);
+    else if (x == last) flag(Direction::right);
+    if (y == 0) flag(Direction::down);
+    else if (y == last) flag(Direction::up);
+    if (z == 0) flag(Direction::back);
+    else if (z == last) flag(Direction::forward);
+}
+
+// ---- addressing -----------------------------------------------------------------------------
+
+Index Chunk::GetAdjacentIndex(int x, int y, int z, Direction direction) const {
+    int d = static_cast<int>(direction);
+    if (d < 0 || d > 5) {
+        Log::Error("Chunk.GetAdjacentIndex failed! Returning default index.");
+        return Index(x, y, z);
+    }
+    const Index& s = kDirectionSteps[d];
+    return Index(x + s.x, y + s.y, z + s.z);
+}
+
+Index Chunk::PositionToVoxelIndex(glm::vec3 position) const {
+    glm::vec3 local = transform().InverseTransformPoint(position);
+    return Index(static_cast<std::int32_t>(std::nearbyint(local.x)), static_cast<std::int32_t>(std::nearbyint(local.y)),
+                 static_cast<std::int32_t>(std::nearbyint(local.z)));
+}
+
+Index Chunk::PositionToVoxelIndex(glm::vec3 position, glm::vec3 normal, bool returnAdjacent) const {
+    return PositionToVoxelIndex(position + normal * (returnAdjacent ? 0.25f : -0.25f));
+}
+
+glm::vec3 Chunk::VoxelIndexToPosition(int x, int y, int z) const {
+    return transform().TransformPoint(glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+}
+
+// ---- life -----------------------------------------------------------------------------------
+
+bool Chunk::TryLoadVoxelData() {
+    ChunkDataFiles* files = Object().GetComponent<ChunkDataFiles>();
+    return files && files->LoadData();
+}
+
+void Chunk::GenerateVoxelData() {
+    if (TerrainGenerator* gen = Object().GetComponent<TerrainGenerator>()) {
+        gen->InitializeGenerator();
+        return;
+    }
+    // Without a generator the chunk stays empty rather than waiting for data for ever.
+    Log::Error("Kavelt: The chunk template has no terrain generator; chunk " + ChunkIndex.ToString() + " stays empty.");
+    Empty = true;
+    VoxelsDone = true;
+}
+
+void Chunk::AddToQueueWhenReady() { StartRoutine(AddToQueueWhenReadyRoutine()); }
+
+Routine Chunk::AddToQueueWhenReadyRoutine() {
+    for (;;) {
+        bool ready = VoxelsDone && std::all_of(NeighborChunks.begin(), NeighborChunks.end(),
+                                               [](const Chunk* n) { return !n || n->VoxelsDone; });
+        if (ready) {
+            ChunkManager::AddChunkToUpdateQueue(this);
+            co_return;
+        }
+        if (ChunkManager::StopSpawning) co_return;
+        co_await EndOfFrame{};
+    }
+}
+
+Routine Chunk::RequestDataRoutine() {
+    while (!VoxelNetwork::IsConnectedClientNow()) {
+        CurrentChunkDataRequests = 0;
+        co_await EndOfFrame{};
+    }
+    while (Engine::MaxChunkDataRequests != 0 && CurrentChunkDataRequests >= Engine::MaxChunkDataRequests)
+        co_await EndOfFrame{};
+    ++CurrentChunkDataRequests;
+    VoxelNetwork::Client()->SendVoxelData(ChunkIndex);
+}
+
+void Chunk::RebuildMesh() {
+    if (MeshCreator) MeshCreator->RebuildMesh();
+    ConnectNeighbors();
+}
+
+void Chunk::ConnectNeighbors() {
+    for (int i = 0; i < 6; ++i) {
+        Chunk* n = NeighborChunks[i];
+        if (!n) continue;
+        int o = i ^ 1;
+        const MeshHolder* holder = n->Object().GetComponent<MeshHolder>();
+        if (holder && holder->HasMesh() && !n->NeighborChunks[o]) {
+            n->AddToQueueWhenReady();
+            n->NeighborChunks[o] = this;
+        }
+    }
+}
+
+void Chunk::GetNeighbors() {
+    for (int d = 0; d < 6; ++d) {
+        if (NeighborChunks[d]) continue;
+        const Index& s = kDirectionSteps[d];
+        NeighborChunks[d] = ChunkManager::GetChunkComponent(ChunkIndex.x + s.x, ChunkIndex.y + s.y, ChunkIndex.z + s.z);
+    }
+}
+
+// ---- every frame ----------------------------------------------------------------------------
+
+void Chunk::OnFrame() { ChunkManager::SavesThisFrame = 0; }
+
+void Chunk::OnAfterFrame() {
+    if (Engine::EnableChunkTimeout && EnableTimeout) {
+        Lifetime += static_cast<float>(Time::frameTime);
+        if (Lifetime > Engine::ChunkTimeout) FlaggedToRemove = true;
+    }
+    if (FlaggedToUpdate && VoxelsDone && !DisableMesh && Engine::GenerateMeshes) {
+        FlaggedToUpdate = false;
+        RebuildMesh();
+    }
+    if (FlaggedToRemove) SaveAndRemove();
+}
+
+void Chunk::SaveAndRemove() {
+    if (Object().IsDestroyed()) return;
+    if (Engine::SaveVoxelData) {
+        if (ChunkDataFiles::SavingChunks) return;
+        if (ChunkManager::SavesThisFrame >= Engine::MaxChunkSaves) return;
+        ++ChunkManager::SavesThisFrame;
+        if (ChunkDataFiles* files = Object().GetComponent<ChunkDataFiles>()) files->SaveData();
+    }
+    Destroy(&Object());
+}
+
+}  // namespace kv

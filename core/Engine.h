@@ -1,0 +1,115 @@
+#pragma once
+// Engine: the voxel world's settings and the current world. Its editor fields (prefix l) are
+// checked and published as statics when it is created; the statics are what all code reads.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "core/Index.h"
+#include "core/VoxelEnums.h"
+#include "core/VoxelInfo.h"
+#include "platform/Component.h"
+
+namespace kv {
+
+class ChunkManager;
+class SceneObject;
+class Voxel;
+
+class Engine : public Behaviour<Engine> {
+public:
+    // Editor fields.
+    std::string lWorldName;
+    std::string lBlocksPath;
+    std::vector<SceneObject*> lBlocks;
+    int lHeightRange = 0;
+    int lChunkSpawnDistance = 0;
+    int lChunkSideLength = 0;
+    int lChunkDespawnDistance = 0;
+    float lTextureUnit = 0;
+    float lTexturePadding = 0;
+    int lTargetFPS = 0;
+    int lMaxChunkSaves = 0;
+    int lMaxChunkDataRequests = 0;
+    bool lShowBorderFaces = false;
+    bool lGenerateColliders = false;
+    bool lSendCameraLookEvents = false;
+    bool lSendCursorEvents = false;
+    bool lEnableMultiplayer = false;
+    bool lMultiplayerTrackPosition = false;
+    bool lSaveVoxelData = false;
+    bool lGenerateMeshes = false;
+    float lChunkTimeout = 0;
+
+    // Published settings.
+    static inline std::string BlocksPath;
+    static inline std::vector<SceneObject*> Blocks;
+    static inline int HeightRange = 0;
+    static inline int ChunkSpawnDistance = 0;
+    static inline int ChunkSideLength = 0;
+    static inline int ChunkDespawnDistance = 0;
+    static inline float TextureUnit = 0;
+    static inline float TexturePadding = 0;
+    static inline int TargetFPS = 0;
+    static inline int MaxChunkSaves = 0;
+    static inline int MaxChunkDataRequests = 0;
+    static inline bool ShowBorderFaces = false;
+    static inline bool GenerateColliders = false;
+    static inline bool SendCameraLookEvents = false;
+    static inline bool SendCursorEvents = false;
+    static inline bool EnableMultiplayer = false;
+    static inline bool MultiplayerTrackPosition = false;
+    static inline bool SaveVoxelData = false;
+    static inline bool GenerateMeshes = false;
+    static inline float ChunkTimeout = 0;
+    static inline bool EnableChunkTimeout = false;
+    static inline int SquaredSideLength = 0;
+
+    // World context.
+    static inline std::string WorldName;
+    static inline std::string WorldPath;
+    static inline int WorldSeed = 0;
+    static inline SceneObject* KaveltNetwork = nullptr;
+    static inline Engine* EngineInstance = nullptr;
+    static inline ChunkManager* ChunkManagerInstance = nullptr;
+    static inline glm::vec3 ChunkScale{1, 1, 1};
+    static inline bool Initialized = false;
+    // Bumped whenever Blocks is published again, so tables derived from it are rebuilt.
+    static inline std::uint64_t BlocksVersion = 0;
+
+    static constexpr int kNoCollideLayer = 26;
+    static constexpr const char* kNoCollideLayerName = "KaveltNoCollide";
+
+    void OnCreate() override;
+    void OnDestroyed() override;
+
+    static void SetWorldName(const std::string& worldName);
+    static void GetSeed();
+    static void SaveWorld();
+    static void SaveWorldInstant();
+
+    static SceneObject* GetVoxelTemplate(std::uint16_t voxelId);
+    static Voxel* GetVoxelType(std::uint16_t voxelId);
+
+    // The atlas tile of a block face; (0, 0) with a warning for a block without textures.
+    static glm::vec2 GetTextureOffset(std::uint16_t voxel, Facing facing);
+
+    static Index PositionToChunkIndex(glm::vec3 position);
+    static SceneObject* PositionToChunk(glm::vec3 position);
+    static std::optional<VoxelInfo> PositionToVoxelInfo(glm::vec3 position);
+    static glm::vec3 VoxelInfoToPosition(const VoxelInfo& voxelInfo);
+
+    // The seed file of the current world.
+    static std::string SeedFilePath() { return WorldPath + "seed"; }
+
+private:
+    static void UpdateWorldPath();
+    // Step 13 of the start-up checks; false when an entry without a Voxel ends initialization.
+    bool CheckMaterialIndices();
+    static void RefreshVoxelTypes();
+};
+
+}  // namespace kv

@@ -1,0 +1,41 @@
+#pragma once
+// Input state read by components: named axes, keys that went down this frame, pointer buttons
+// and position. Devices (or a test script) feed it between frames; the input service takes the
+// fed state over when the frame samples input.
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include <glm/glm.hpp>
+
+#include "platform/Runtime.h"
+
+namespace kv {
+
+class Input {
+public:
+    static float Axis(const std::string& name);
+    static bool KeyPressed(int key);  // went down this frame; letters are their lower-case char
+    static bool PointerDown(int button);  // went down this frame
+    static bool PointerUp(int button);    // came up this frame
+    static bool PointerHeld(int button);
+    static glm::vec2 PointerPosition();
+
+    // Feeding (devices and test scripts).
+    static void FeedAxis(const std::string& name, float value);
+    static void FeedKeyDown(int key);
+    static void FeedPointerDown(int button, glm::vec2 position);
+    static void FeedPointerUp(int button, glm::vec2 position);
+    static void FeedPointerPosition(glm::vec2 position);
+
+    static void Sample();  // the fed events become this frame's state
+    static void Reset();
+};
+
+// Samples input at its place in the frame.
+class InputService final : public FrameService {
+public:
+    void SampleInput() override { Input::Sample(); }
+};
+
+}  // namespace kv

@@ -1,0 +1,54 @@
+#pragma once
+// Mesh data: vertices, per-sub-mesh triangle index lists, texture coordinates and normals.
+// Pure data, no GPU state: the renderer uploads a mesh again only when Version() has changed.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace kv {
+
+class Mesh {
+public:
+    Mesh() : triangles_(1) {}
+
+    // Removes all geometry and leaves one empty sub-mesh.
+    void Clear();
+
+    // Fewer vertices than the triangles use is logged and ignored (Clear first).
+    void SetVertices(std::span<const glm::vec3> vertices);
+    const std::vector<glm::vec3>& GetVertices() const { return vertices_; }
+    int VertexCount() const { return static_cast<int>(vertices_.size()); }
+
+    // Extra sub-meshes start empty; dropped ones lose their triangles. Below 1 is logged and
+    // ignored (a mesh always has at least one sub-mesh).
+    void SetSubMeshCount(int count);
+    int SubMeshCount() const { return static_cast<int>(triangles_.size()); }
+
+    // Three indices per triangle into the vertices. A sub-mesh out of range, a length that is
+    // not a multiple of 3 or an index outside the vertices is logged and leaves the mesh as it was.
+    void SetTriangles(std::span<const int> triangles, int submesh);
+    // The indices of one sub-mesh; empty for a sub-mesh out of range.
+    const std::vector<int>& GetTriangles(int submesh) const;
+
+    void SetUVs(std::span<const glm::vec2> uvs);
+    const std::vector<glm::vec2>& GetUVs() const { return uvs_; }
+
+    // Per-vertex normals: the sum of the area-weighted normals of the triangles that use the
+    // vertex, normalized; (0, 0, 0) for vertices that no non-degenerate triangle uses.
+    void RecalculateNormals();
+    const std::vector<glm::vec3>& GetNormals() const { return normals_; }
+
+    // Bumped by every change.
+    std::uint64_t Version() const { return version_; }
+
+private:
+    std::vector<glm::vec3> vertices_;
+    std::vector<std::vector<int>> triangles_;
+    std::vector<glm::vec2> uvs_;
+    std::vector<glm::vec3> normals_;
+    std::uint64_t version_ = 0;
+};
+
+}  // namespace kv
