@@ -10,6 +10,30 @@ bool ParseCount(const std::string& text, std::int64_t& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
+// "X,Y,Z" with three decimal numbers.
+bool ParsePosition(const std::string& text, std::array<float, 3>& out) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < 3; ++i) {
+        auto [next, ec] = std::from_chars(p, end, out[i]);
+        if (ec != std::errc() || next == p) return false;
+        p = next;
+        if (i < 2) {
+            if (p == end || *p != ',') return false;
+            ++p;
+        }
+    }
+    return p == end;
+}
+
+// World names become folder names: no path separators, no "." or "..", nothing unprintable.
+bool ValidWorldName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char ch : name)
+        if (ch == '/' || ch == '\\' || ch < 0x20) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -19,7 +43,10 @@ std::string UsageText() {
            "                    (default: $KAVELT_DATA, else $XDG_DATA_HOME/kavelt/data,\n"
            "                    else ~/.local/share/kavelt/data)\n"
            "  --headless        run the game scene without a window\n"
-           "  --frames N        run N frames, then quit\n";
+           "  --frames N        run N frames, then quit\n"
+           "  --world NAME      play (or generate) the world NAME\n"
+           "  --at X,Y,Z        with --headless: load the world around this position\n"
+           "  --save-at-exit    with --headless: save the whole world before quitting\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -44,10 +71,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--data") {
             if (!value(v) || v.empty()) return fail("kavelt: --data needs a folder");
             cl.dataFolder = v;
+        } else if (a == "--world") {
+            if (!value(v)) return fail("kavelt: --world needs a world name");
+            if (!ValidWorldName(v))
+                return fail("kavelt: --world: \"" + v + "\" cannot be a world name (no slashes, not . or ..)");
+            cl.world = v;
+        } else if (a == "--at") {
+            if (!value(v)) return fail("kavelt: --at needs a position X,Y,Z");
+            std::array<float, 3> pos{};
+            if (!ParsePosition(v, pos)) return fail("kavelt: --at: \"" + v + "\" is not a position X,Y,Z");
+            cl.at = pos;
+        } else if (a == "--save-at-exit") {
+            cl.saveAtExit = true;
         } else {
             return fail("kavelt: unknown option \"" + a + "\" (see kavelt --help)");
         }
     }
+    if (!cl.headless && (cl.at || cl.saveAtExit))
+        return fail(std::string("kavelt: ") + (cl.at ? "--at" : "--save-at-exit") + " needs --headless");
     return {cl, {}};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of kavelt.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@ struct CommandLine {
     bool headless = false;
     std::int64_t frames = -1;  // -1: until quit
     std::optional<std::string> dataFolder;
+    std::optional<std::string> world;       // world name
+    std::optional<std::array<float, 3>> at;  // where a headless run loads the world around
+    bool saveAtExit = false;
 };
 
 struct ParseResult {

@@ -5,7 +5,15 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "content/ChunkDataFiles.h"
+#include "core/ChunkManager.h"
+#include "core/Chunk.h"
+#include "core/Engine.h"
+#include "game/GameScene.h"
 #include "game/Scenes.h"
+#include "platform/PhysicsLayers.h"
+#include "platform/Rendering.h"
+#include "platform/Stopwatch.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -28,6 +36,16 @@ public:
 private:
     kv::Runtime& rt_;
 };
+
+// One line for a headless world run: what was loaded, meshed and written.
+void PrintSummary(double seconds) {
+    int meshed = 0;
+    for (auto& [index, chunk] : kv::ChunkManager::Chunks)
+        if (auto* holder = chunk->Object().GetComponent<kv::MeshHolder>(); holder && holder->HasMesh()) ++meshed;
+    std::printf("World \"%s\": %zu chunks loaded, %d chunks meshed, %d region files written, %.2f seconds\n",
+                kv::Engine::WorldName.c_str(), kv::ChunkManager::Chunks.size(), meshed,
+                kv::ChunkDataFiles::RegionFilesWritten, seconds);
+}
 
 }  // namespace
 
@@ -61,6 +79,16 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
+    if (std::optional<std::string> err = kv::CheckGameContent()) {
+        std::fprintf(stderr, "kavelt: %s\n", err->c_str());
+        return 1;
+    }
+    if (cl.world) kv::Engine::SetWorldName(*cl.world);
+    if (cl.at) kv::GameSceneOptions::loaderPosition = glm::vec3((*cl.at)[0], (*cl.at)[1], (*cl.at)[2]);
+    kv::PhysicsLayers::SetName(kv::Engine::kNoCollideLayer, kv::Engine::kNoCollideLayerName);
+
+    kv::Stopwatch watch;
+    watch.Start();
     kv::Runtime runtime(std::make_unique<kv::RealClock>());
     SignalWatch signals(runtime);
     runtime.AddService(&signals);
@@ -68,6 +96,8 @@ int main(int argc, char** argv) {
     kv::Log::Info("Kavelt starting headless, data folder " + data);
     runtime.LoadSceneNow(kv::kGameScene);
     runtime.Run(cl.frames);
+    if (cl.saveAtExit) kv::ChunkDataFiles::SaveAllChunksInstant();
+    if (cl.at || cl.saveAtExit) PrintSummary(watch.ElapsedSeconds());
     kv::Log::Info("Kavelt stopped after " + std::to_string(kv::Time::frameCount) + " frames");
     kv::Prefs::Close();
     kv::Log::CloseFile();

@@ -1,5 +1,6 @@
 #include "game/Scenes.h"
 
+#include "game/GameScene.h"
 #include "platform/Runtime.h"
 
 namespace kv {
@@ -7,7 +8,7 @@ namespace kv {
 void RegisterScenes(Runtime& runtime) {
     runtime.RegisterScene("Intro", [](Runtime&) {});
     runtime.RegisterScene("Menu", [](Runtime&) {});
-    runtime.RegisterScene("Sahne1", [](Runtime& rt) { rt.CreateObject("Engine")->tag = "Engine"; });
+    runtime.RegisterScene("Sahne1", BuildGameScene);
 }
 
 }  // namespace kv

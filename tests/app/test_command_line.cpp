@@ -33,11 +33,15 @@ ProcessRun RunKavelt(const std::string& args) {
 }
 
 TEST(CommandLine, ParsesFlags) {
-    ParseResult r = ParseCommandLine({"--headless", "--frames", "120", "--data", "/tmp/k"});
-    ASSERT_TRUE(r.options);
+    ParseResult r = ParseCommandLine({"--headless", "--frames", "120", "--data", "/tmp/k", "--world", "demo",
+                                      "--at", "0,40.5,-3", "--save-at-exit"});
+    ASSERT_TRUE(r.options) << r.error;
     EXPECT_TRUE(r.options->headless);
     EXPECT_EQ(r.options->frames, 120);
     EXPECT_EQ(r.options->dataFolder, "/tmp/k");
+    EXPECT_EQ(r.options->world, "demo");
+    EXPECT_EQ(r.options->at, (std::array<float, 3>{0, 40.5f, -3}));
+    EXPECT_TRUE(r.options->saveAtExit);
 }
 
 TEST(CommandLine, BadFlagsAndValuesNameTheFlag) {
@@ -51,6 +55,12 @@ TEST(CommandLine, BadFlagsAndValuesNameTheFlag) {
              {{"--frames", "-3"}, "kavelt: --frames: \"-3\" is not a whole number of 0 or more"},
              {{"--frames", "12x"}, "kavelt: --frames: \"12x\" is not a whole number of 0 or more"},
              {{"--data"}, "kavelt: --data needs a folder"},
+             {{"--headless", "--at", "1,2"}, "kavelt: --at: \"1,2\" is not a position X,Y,Z"},
+             {{"--headless", "--at", "1,2,3,4"}, "kavelt: --at: \"1,2,3,4\" is not a position X,Y,Z"},
+             {{"--at", "1,2,3"}, "kavelt: --at needs --headless"},
+             {{"--save-at-exit"}, "kavelt: --save-at-exit needs --headless"},
+             {{"--world", "../escape"}, "kavelt: --world: \"../escape\" cannot be a world name (no slashes, not . or ..)"},
+             {{"--world", ".."}, "kavelt: --world: \"..\" cannot be a world name (no slashes, not . or ..)"},
          }) {
         ParseResult r = ParseCommandLine(c.args);
         EXPECT_FALSE(r.options);

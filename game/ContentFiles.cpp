@@ -1,0 +1,276 @@
+#include "game/ContentFiles.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Engine.h"
+#include "game/BlockMeshes.h"
+#include "interaction/DefaultVoxelEvents.h"
+#include "interaction/Voxel.h"
+#include "platform/Files.h"
+#include "platform/Runtime.h"
+
+#ifndef KAVELT_ASSETS_DIR
+#define KAVELT_ASSETS_DIR "assets"
+#endif
+
+namespace kv {
+
+using nlohmann::json;
+
+std::string AssetsFolder() {
+    const char* env = std::getenv("KAVELT_ASSETS");
+    return env && *env ? env : KAVELT_ASSETS_DIR;
+}
+
+namespace {
+
+struct Reader {
+    std::string file;
+
+    ContentError Fault(const std::string& entry, const std::string& field, const std::string& problem) const {
+        std::string where = file;
+        if (!entry.empty()) where += ": " + entry;
+        if (!field.empty()) where += ": field \"" + field + "\"";
+        return {where + ": " + problem};
+    }
+};
+
+std::optional<ContentError> Parse(const std::string& path, json& out) {
+    FileResult<std::string> text = Files::ReadText(path);
+    if (!text) return ContentError{"Cannot read " + text.error};
+    try {
+        out = json::parse(*text.value);
+    } catch (const json::parse_error& e) {
+        return ContentError{path + ": not valid JSON: " + e.what()};
+    }
+    return std::nullopt;
+}
+
+template <class T>
+bool Is(const json& v);
+template <>
+bool Is<int>(const json& v) { return v.is_number_integer(); }
+template <>
+bool Is<float>(const json& v) { return v.is_number(); }
+template <>
+bool Is<bool>(const json& v) { return v.is_boolean(); }
+template <>
+bool Is<std::string>(const json& v) { return v.is_string(); }
+
+const char* TypeName(int) { return "a whole number"; }
+const char* TypeName(float) { return "a number"; }
+const char* TypeName(bool) { return "true or false"; }
+const char* TypeName(const std::string&) { return "a text"; }
+
+}  // namespace
+
+std::optional<ContentError> LoadEngineSettings(const std::string& path, Engine& e) {
+    json doc;
+    if (auto err = Parse(path, doc)) return err;
+    Reader r{path};
+    if (!doc.is_object()) return r.Fault("", "", "the settings must be one object");
+    std::optional<ContentError> fault;
+    std::set<std::string> known;
+    auto field = [&](const char* name, auto& target) {
+        using T = std::decay_t<decltype(target)>;
+        known.insert(name);
+        if (fault || !doc.contains(name)) return;
+        const json& v = doc[name];
+        if (!Is<T>(v)) {
+            fault = r.Fault("settings", name, std::string("must be ") + TypeName(target) + ", not " + v.dump());
+            return;
+        }
+        target = v.get<T>();
+    };
+    field("chunkSideLength", e.lChunkSideLength);
+    field("chunkSpawnDistance", e.lChunkSpawnDistance);
+    field("heightRange", e.lHeightRange);
+    field("chunkDespawnDistance", e.lChunkDespawnDistance);
+    field("textureUnit", e.lTextureUnit);
+    field("texturePadding", e.lTexturePadding);
+    field("targetFPS", e.lTargetFPS);
+    field("maxChunkSaves", e.lMaxChunkSaves);
+    field("maxChunkDataRequests", e.lMaxChunkDataRequests);
+    field("showBorderFaces", e.lShowBorderFaces);
+    field("generateColliders", e.lGenerateColliders);
+    field("sendCameraLookEvents", e.lSendCameraLookEvents);
+    field("sendCursorEvents", e.lSendCursorEvents);
+    field("enableMultiplayer", e.lEnableMultiplayer);
+    field("multiplayerTrackPosition", e.lMultiplayerTrackPosition);
+    field("saveVoxelData", e.lSaveVoxelData);
+    field("generateMeshes", e.lGenerateMeshes);
+    field("chunkTimeout", e.lChunkTimeout);
+    field("blocksPath", e.lBlocksPath);
+    if (fault) return fault;
+    for (auto& [key, value] : doc.items())
+        if (!known.contains(key)) return r.Fault("settings", key, "is not a setting");
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<Transparency> ParseTransparency(const std::string& s) {
+    if (s == "solid") return Transparency::solid;
+    if (s == "semiTransparent") return Transparency::semiTransparent;
+    if (s == "transparent") return Transparency::transparent;
+    return std::nullopt;
+}
+
+std::optional<ColliderType> ParseCollider(const std::string& s) {
+    if (s == "cube") return ColliderType::cube;
+    if (s == "mesh") return ColliderType::mesh;
+    if (s == "none") return ColliderType::none;
+    return std::nullopt;
+}
+
+std::optional<MeshRotation> ParseRotation(const std::string& s) {
+    if (s == "none") return MeshRotation::none;
+    if (s == "back") return MeshRotation::back;
+    if (s == "left") return MeshRotation::left;
+    if (s == "right") return MeshRotation::right;
+    return std::nullopt;
+}
+
+const std::set<std::string> kEventClasses = {"DefaultVoxelEvents", "VoxelGrass", "VoxelDoorOpenClose"};
+
+std::optional<ContentError> ReadBlock(const Reader& r, const json& b, std::size_t position,
+                                      const std::map<std::string, glm::ivec2>& tiles, BlockEntry& out) {
+    std::string entry = "block entry " + std::to_string(position);
+    if (!b.is_object()) return r.Fault(entry, "", "must be an object");
+    if (!b.contains("id") || !b["id"].is_number_integer()) return r.Fault(entry, "id", "must be a whole number");
+    out.id = b["id"].get<int>();
+    entry = "block " + std::to_string(out.id);
+    auto text = [&](const char* name, std::string& target) -> std::optional<ContentError> {
+        if (!b.contains(name)) return std::nullopt;
+        if (!b[name].is_string()) return r.Fault(entry, name, "must be a text");
+        target = b[name].get<std::string>();
+        return std::nullopt;
+    };
+    std::string transparency = "solid", collider = "cube", rotation = "none";
+    for (auto [name, target] : {std::pair{"name", &out.name}, {"transparency", &transparency},
+                                {"collider", &collider}, {"mesh", &out.mesh}, {"rotation", &rotation},
+                                {"events", &out.events}})
+        if (auto err = text(name, *target)) return err;
+    if (!out.name.empty()) entry += " (\"" + out.name + "\")";
+
+    static const std::set<std::string> known = {"id", "name", "textures", "customSides", "transparency",
+                                                "collider", "material", "mesh", "rotation", "events"};
+    for (auto& [key, value] : b.items())
+        if (!known.contains(key)) return r.Fault(entry, key, "is not a block field");
+
+    auto t = ParseTransparency(transparency);
+    if (!t) return r.Fault(entry, "transparency", "must be solid, semiTransparent or transparent, not \"" + transparency + "\"");
+    out.transparency = *t;
+    auto c = ParseCollider(collider);
+    if (!c) return r.Fault(entry, "collider", "must be cube, mesh or none, not \"" + collider + "\"");
+    out.collider = *c;
+    auto rot = ParseRotation(rotation);
+    if (!rot) return r.Fault(entry, "rotation", "must be none, back, left or right, not \"" + rotation + "\"");
+    out.rotation = *rot;
+    if (!out.mesh.empty() && !BlockMeshExists(out.mesh))
+        return r.Fault(entry, "mesh", "there is no block mesh named \"" + out.mesh + "\"");
+    if (!out.events.empty() && !kEventClasses.contains(out.events))
+        return r.Fault(entry, "events", "there is no events class named \"" + out.events + "\"");
+    if (b.contains("customSides")) {
+        if (!b["customSides"].is_boolean()) return r.Fault(entry, "customSides", "must be true or false");
+        out.customSides = b["customSides"].get<bool>();
+    }
+    if (b.contains("material")) {
+        if (!b["material"].is_number_integer()) return r.Fault(entry, "material", "must be a whole number");
+        out.material = b["material"].get<int>();
+    }
+    if (b.contains("textures")) {
+        if (!b["textures"].is_array()) return r.Fault(entry, "textures", "must be a list of tile names");
+        for (const json& name : b["textures"]) {
+            if (!name.is_string()) return r.Fault(entry, "textures", "must be a list of tile names");
+            if (!tiles.contains(name.get<std::string>()))
+                return r.Fault(entry, "textures", "there is no atlas tile named " + name.dump());
+            out.textures.push_back(name.get<std::string>());
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ContentError> LoadBlockContent(const std::string& path, BlockContent& out) {
+    json doc;
+    if (auto err = Parse(path, doc)) return err;
+    Reader r{path};
+    out = BlockContent{};
+    if (!doc.is_object() || !doc.contains("atlas") || !doc["atlas"].is_object())
+        return r.Fault("atlas", "", "there must be an \"atlas\" object");
+    const json& atlas = doc["atlas"];
+    for (auto [name, target] : {std::pair{"columns", &out.atlasColumns}, {"rows", &out.atlasRows}}) {
+        if (!atlas.contains(name) || !atlas[name].is_number_integer() || atlas[name].get<int>() < 1)
+            return r.Fault("atlas", name, "must be a whole number of 1 or more");
+        *target = atlas[name].get<int>();
+    }
+    if (!atlas.contains("tiles") || !atlas["tiles"].is_array()) return r.Fault("atlas", "tiles", "must be a list");
+    std::map<std::string, glm::ivec2> tiles;
+    for (std::size_t i = 0; i < atlas["tiles"].size(); ++i) {
+        const json& t = atlas["tiles"][i];
+        std::string entry = "atlas tile " + std::to_string(i);
+        if (!t.is_object() || !t.contains("name") || !t["name"].is_string())
+            return r.Fault(entry, "name", "must be a text");
+        std::string name = t["name"].get<std::string>();
+        entry += " (\"" + name + "\")";
+        if (tiles.contains(name)) return r.Fault(entry, "name", "is used by an earlier tile");
+        if (!t.contains("at") || !t["at"].is_array() || t["at"].size() != 2 || !t["at"][0].is_number_integer() ||
+            !t["at"][1].is_number_integer())
+            return r.Fault(entry, "at", "must be [column, row]");
+        glm::ivec2 at(t["at"][0].get<int>(), t["at"][1].get<int>());
+        if (at.x < 0 || at.y < 0 || at.x >= out.atlasColumns || at.y >= out.atlasRows)
+            return r.Fault(entry, "at", "lies outside the atlas of " + std::to_string(out.atlasColumns) + " × " +
+                                            std::to_string(out.atlasRows) + " tiles");
+        tiles[name] = at;
+        out.tiles.push_back({name, at});
+    }
+    if (!doc.contains("blocks") || !doc["blocks"].is_array()) return r.Fault("blocks", "", "there must be a \"blocks\" list");
+    const json& blocks = doc["blocks"];
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        BlockEntry e;
+        if (auto err = ReadBlock(r, blocks[i], i, tiles, e)) return err;
+        if (e.id != static_cast<int>(i))
+            return r.Fault("block entry " + std::to_string(i), "id",
+                           "must be " + std::to_string(i) + " (blocks are listed by id, from 0 without gaps), not " +
+                               std::to_string(e.id));
+        out.blocks.push_back(std::move(e));
+    }
+    if (out.blocks.empty()) return r.Fault("blocks", "", "the block table is empty");
+    return std::nullopt;
+}
+
+std::vector<SceneObject*> MakeBlockTemplates(Runtime& runtime, const BlockContent& content) {
+    std::map<std::string, glm::ivec2> tiles;
+    for (const AtlasTile& t : content.tiles) tiles[t.name] = t.at;
+    std::vector<SceneObject*> templates;
+    for (const BlockEntry& e : content.blocks) {
+        SceneObject* t = runtime.CreateTemplate("block_" + std::to_string(e.id));
+        Voxel* v = t->AddComponent<Voxel>();
+        v->VName = e.name;
+        for (const std::string& name : e.textures) v->VTexture.emplace_back(tiles[name]);
+        v->VCustomSides = e.customSides;
+        v->VTransparency = e.transparency;
+        v->VColliderType = e.collider;
+        v->VSubmeshIndex = e.material;
+        v->VRotation = e.rotation;
+        if (!e.mesh.empty()) {
+            v->VCustomMesh = true;
+            glm::vec2 tile = v->VTexture.empty() ? glm::vec2(0) : v->VTexture[0];
+            v->VMesh = &BlockMesh(e.mesh, tile, 1.0f / static_cast<float>(content.atlasColumns));
+        }
+        if (e.events == "DefaultVoxelEvents") t->AddComponent<DefaultVoxelEvents>();
+        else if (e.events == "VoxelGrass") t->AddComponent<VoxelGrass>();
+        else if (e.events == "VoxelDoorOpenClose") t->AddComponent<VoxelDoorOpenClose>();
+        templates.push_back(t);
+    }
+    return templates;
+}
+
+}  // namespace kv

@@ -1,0 +1,78 @@
+#include "game/GameScene.h"
+
+#include "content/ChunkDataFiles.h"
+#include "content/ChunkExtension.h"
+#include "content/ChunkMeshCreator.h"
+#include "content/ExampleTerrainGeneratorWithTrees.h"
+#include "core/Chunk.h"
+#include "core/ChunkLoader.h"
+#include "core/ChunkManager.h"
+#include "core/Engine.h"
+#include "game/ContentFiles.h"
+#include "platform/Log.h"
+#include "platform/MeshCollider.h"
+#include "platform/Rendering.h"
+#include "platform/Runtime.h"
+
+namespace kv {
+namespace {
+
+std::vector<Material> ChunkMaterials() {
+    return {{"Blocks", {1, 1, 1, 1}, "atlas"}, {"Blocks (see-through)", {1, 1, 1, 1}, "atlas"}};
+}
+
+std::string EngineFile() { return AssetsFolder() + "/engine.json"; }
+std::string BlocksFile() { return AssetsFolder() + "/blocks.json"; }
+
+}  // namespace
+
+std::optional<std::string> CheckGameContent() {
+    Engine settings;
+    if (auto err = LoadEngineSettings(EngineFile(), settings)) return err->text;
+    BlockContent blocks;
+    if (auto err = LoadBlockContent(BlocksFile(), blocks)) return err->text;
+    return std::nullopt;
+}
+
+void BuildGameScene(Runtime& rt) {
+    BlockContent content;
+    if (auto err = LoadBlockContent(BlocksFile(), content)) {
+        Log::Error(err->text);
+        return;
+    }
+
+    SceneObject* meshContainer = rt.CreateTemplate("MeshContainer");
+    meshContainer->AddComponent<MeshHolder>();
+    meshContainer->AddComponent<Renderer>()->materials = ChunkMaterials();
+    meshContainer->AddComponent<ChunkExtension>();
+
+    SceneObject* chunkCollider = rt.CreateTemplate("ChunkCollider");
+    chunkCollider->AddComponent<MeshCollider>();
+    chunkCollider->AddComponent<ChunkExtension>();
+
+    SceneObject* chunk = rt.CreateTemplate("Chunk");
+    Chunk* c = chunk->AddComponent<Chunk>();
+    c->MeshContainer = meshContainer;
+    c->ChunkCollider = chunkCollider;
+    chunk->AddComponent<ChunkMeshCreator>();
+    chunk->AddComponent<ChunkDataFiles>();
+    chunk->AddComponent<ExampleTerrainGeneratorWithTrees>();
+    chunk->AddComponent<MeshHolder>();
+    chunk->AddComponent<Renderer>()->materials = ChunkMaterials();
+    chunk->AddComponent<MeshCollider>();
+
+    SceneObject* engineObject = rt.CreateObject("Engine");
+    engineObject->tag = "Engine";
+    Engine* engine = engineObject->AddComponent<Engine>();
+    if (auto err = LoadEngineSettings(EngineFile(), *engine)) Log::Error(err->text);
+    engine->lBlocks = MakeBlockTemplates(rt, content);
+    engineObject->AddComponent<ChunkManager>()->ChunkObject = chunk;
+
+    if (GameSceneOptions::loaderPosition) {
+        SceneObject* loader = rt.CreateObject("World Loader");
+        loader->transform().SetPosition(*GameSceneOptions::loaderPosition);
+        loader->AddComponent<ChunkLoader>();
+    }
+}
+
+}  // namespace kv
