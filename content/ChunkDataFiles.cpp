@@ -175,6 +175,7 @@ bool ChunkDataFiles::WriteRegionFile(const std::string& regionKey) {
         Log::Error("Kavelt: Cannot write the region file: " + st.error);
         return false;
     }
+    ++RegionFilesWritten;
     return true;
 }
 

@@ -18,6 +18,7 @@ public:
     static inline bool SavingChunks = false;
     static inline std::unordered_map<std::string, std::u16string> TempChunkData;
     static inline std::unordered_map<std::string, std::vector<std::u16string>> LoadedRegions;
+    static inline int RegionFilesWritten = 0;  // since start-up, for reports
 
     // Gives the store new, empty tables (a world starts).
     static void ResetTables();
