@@ -320,9 +320,13 @@ SceneObject* Runtime::Resolve(std::uint64_t id) const {
 void Runtime::RemoveDestroyed() {
     while (destroyPending_) {
         destroyPending_ = false;
+        // Children attached to a doomed object after its Destroy go with it.
         std::vector<SceneObject*> doomed;
-        for (auto& o : objects_)
+        for (auto& o : objects_) {
+            for (Transform* t = &o->transform(); t && !o->destroyed_; t = t->Parent())
+                if (t->Object().destroyed_) o->destroyed_ = true;
             if (o->destroyed_) doomed.push_back(o.get());
+        }
         ReleaseObjects(doomed);
     }
 }

@@ -248,6 +248,15 @@ TEST_F(RuntimeTest, CloneCopiesFieldsAndChildrenAndCreatesDuringTheCopy) {
     EXPECT_EQ(rt.ObjectCount(), 1u);
 }
 
+TEST_F(RuntimeTest, ChildAttachedAfterDestroyLeavesWithItsParent) {
+    SceneObject* parent = rt.CreateObject("parent");
+    rt.Destroy(parent);
+    SceneObject* late = rt.CreateObject("late");
+    late->transform().SetParent(&parent->transform());
+    rt.step(0.01);
+    EXPECT_EQ(rt.ObjectCount(), 0u);
+}
+
 TEST_F(RuntimeTest, ObjectRefTurnsNullWhenTheObjectIsGone) {
     SceneObject* obj = rt.CreateObject("x");
     ObjectRef ref(obj);
