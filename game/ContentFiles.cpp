@@ -42,7 +42,7 @@ struct Reader {
 
 std::optional<ContentError> Parse(const std::string& path, json& out) {
     FileResult<std::string> text = Files::ReadText(path);
-    if (!text) return ContentError{"Cannot read " + text.error};
+    if (!text) return ContentError{text.error};
     try {
         out = json::parse(*text.value);
     } catch (const json::parse_error& e) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,10 @@ struct ProcessRun {
 
 // Runs the built game binary with the given arguments.
 ProcessRun RunKavelt(const std::string& args) {
-    std::string errFile = testing::TempDir() + "kavelt_stderr.txt";
+    // ctest runs tests in parallel: each run gets its own file.
+    static int runs = 0;
+    std::string errFile = testing::TempDir() + "kavelt_stderr_" + std::to_string(getpid()) + "_" +
+                          std::to_string(++runs) + ".txt";
     std::string cmd = std::string(KAVELT_BIN_DIR) + "/kavelt " + args + " 2>" + errFile + " >/dev/null";
     int status = std::system(cmd.c_str());
     ProcessRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
@@ -29,6 +33,7 @@ ProcessRun RunKavelt(const std::string& args) {
         r.stderrText.assign(buf, n);
         std::fclose(f);
     }
+    std::remove(errFile.c_str());
     return r;
 }
 
