@@ -5,29 +5,22 @@
 #include <cstring>
 #include <vector>
 
+#include "content/VoxelChangeMask.h"
 #include "platform/Log.h"
 
 namespace kv {
 namespace {
 
-// End of the run of value v that continues at i: compares four voxels per step.
-inline std::size_t RunEnd(const std::uint16_t* p, std::size_t i, std::size_t n, std::uint16_t v) {
-    const std::uint64_t pattern = std::uint64_t{v} * 0x0001000100010001ULL;
-    while (i + 4 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, sizeof word);
-        const std::uint64_t diff = word ^ pattern;
-        if (diff != 0) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return i + static_cast<std::size_t>(std::countr_zero(diff)) / 16;
-            } else {
-                return i + static_cast<std::size_t>(std::countl_zero(diff)) / 16;
-            }
-        }
-        i += 4;
+// Emits the pairs of one run; runs longer than one stored pair can hold become several pairs.
+inline char16_t* PutRun(char16_t* out, std::size_t run, std::uint16_t id) {
+    while (run > kMaxStoredRun) [[unlikely]] {
+        *out++ = static_cast<char16_t>(kMaxStoredRun);
+        *out++ = static_cast<char16_t>(id);
+        run -= kMaxStoredRun;
     }
-    while (i < n && p[i] == v) ++i;
-    return i;
+    *out++ = static_cast<char16_t>(run);
+    *out++ = static_cast<char16_t>(id);
+    return out;
 }
 
 // Fills count voxels with id, eight at a time (std::fill_n stays a 2-byte loop for these).
@@ -58,6 +51,7 @@ bool IsStorableChunkText(std::u16string_view text) {
 std::optional<std::u16string> CompressData(std::span<const std::uint16_t> voxels,
                                            std::string_view chunkName) {
     const std::size_t n = voxels.size();
+    if (n == 0) return std::u16string();
     // Every pair covers at least one voxel, so 2n characters always suffice; the buffer is
     // kept between calls so encoding a chunk allocates only its result.
     thread_local std::vector<char16_t> scratch;
@@ -65,21 +59,22 @@ std::optional<std::u16string> CompressData(std::span<const std::uint16_t> voxels
     char16_t* out = scratch.data();
     const std::uint16_t* p = voxels.data();
     std::uint16_t highestId = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint16_t id = p[i];
-        const std::size_t end = RunEnd(p, i + 1, n, id);
-        std::size_t run = end - i;
+    std::size_t start = 0;  // of the current run
+    const auto runEndsAt = [&](std::size_t end) {
+        const std::uint16_t id = p[start];
         highestId = std::max(highestId, id);
-        while (run > kMaxStoredRun) {
-            *out++ = static_cast<char16_t>(kMaxStoredRun);
-            *out++ = static_cast<char16_t>(id);
-            run -= kMaxStoredRun;
-        }
-        *out++ = static_cast<char16_t>(run);
-        *out++ = static_cast<char16_t>(id);
-        i = end;
+        out = PutRun(out, end - start, id);
+        start = end;
+    };
+    std::size_t block = 1;  // voxel 0 has no predecessor
+    for (; block + 64 <= n; block += 64) {
+        for (std::uint64_t mask = ChangeMask64(p + block); mask != 0; mask &= mask - 1)
+            runEndsAt(block + static_cast<std::size_t>(std::countr_zero(mask)));
     }
+    for (; block < n; ++block) {
+        if (p[block] != p[block - 1]) runEndsAt(block);
+    }
+    runEndsAt(n);
     if (highestId >= kFirstUnstorableValue) {
         Log::Error("Kavelt: Chunk " + std::string(chunkName) + " holds block id " +
                    std::to_string(highestId) + ", which chunk data cannot store (ids must be below " +
@@ -96,22 +91,31 @@ DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_
     const std::size_t n = voxels.size();
     const std::size_t pairs = text.size() / 2;
     const char16_t* t = text.data();
+
+    // How far the text reaches: the pairs decoded and the voxels they cover. Covering more
+    // than the array is a run past the end; covering less is text that ended early.
+    std::size_t used = 0, covered = 0;
+    while (used < pairs && covered < n) covered += t[2 * used++];
+    const std::size_t limit = std::min(covered, n);
+
+    // Short runs are written as 16 voxels at once without a branch on their length; the
+    // surplus lies below limit and is overwritten by the runs that follow.
     std::uint16_t* out = voxels.data();
     std::size_t position = 0;
-    for (std::size_t k = 0; k < pairs && position < n; ++k) {
-        const std::size_t count = t[2 * k];
+    for (std::size_t k = 0; k < used; ++k) {
+        const std::size_t count = std::min<std::size_t>(t[2 * k], limit - position);
         const auto id = static_cast<std::uint16_t>(t[2 * k + 1]);
-        if (count > n - position) {
-            // Written voxel by voxel this run would fill the array and then fail.
-            FillRun(out + position, n - position, id);
-            result.corrupt = true;
-            LogCorrupt(chunkName);
-            return result;
+        if (limit - position >= 16) {
+            const std::uint64_t word = std::uint64_t{id} * 0x0001000100010001ULL;
+            const std::uint64_t lanes[4] = {word, word, word, word};
+            std::memcpy(out + position, lanes, sizeof lanes);
+            if (count > 16) FillRun(out + position + 16, count - 16, id);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) out[position + i] = id;
         }
-        FillRun(out + position, count, id);
         position += count;
     }
-    if (position < n) {
+    if (covered != n) {
         result.corrupt = true;
         LogCorrupt(chunkName);
     }

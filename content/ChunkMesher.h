@@ -48,19 +48,28 @@ public:
 
 private:
     struct HotBlock {
-        std::uint8_t mode = 0;   // see ChunkMesher.cpp
-        std::uint8_t transparency = 0;
+        std::uint8_t mode = 0;        // see ChunkMesher.cpp
+        std::uint8_t faceClass = 3;   // the transparency of a cube block; 3: draws no faces
+        bool special = true;          // needs more than cube faces: custom, invalid, no collider
         std::uint8_t collider = 0;
         bool missingTextures = false;
         bool rowSkippable = false;
         std::uint32_t submesh = 0;
-        std::array<glm::vec4, 6> uv{};   // umin, umax, vmin, vmax per Facing
+        // Per Facing, the UVs of corners 0 … 3 as (u, v) pairs.
+        std::array<std::array<float, 8>, 6> uv{};
     };
 
     void Reset(const ChunkMeshInput& input, int submeshes);
     void PrepareBlocks(const ChunkMeshInput& input, const BlockPropsTable& blocks, int submeshes);
+    // kSide > 0 fixes the side length at compile time for the common sizes.
+    template <int kSide>
     void FindBusyRows(const ChunkMeshInput& input);
-    void MeshVoxels(const ChunkMeshInput& input, const BlockPropsTable& blocks);
+    template <int kSide>
+    void FindVisits(const ChunkMeshInput& input);
+    template <int kSide>
+    void MeshVoxels(const ChunkMeshInput& input);
+    // Coordinates come as separate floats: packing them into a vector through memory stalls.
+    void EmitFaces(std::uint16_t id, const HotBlock& b, unsigned mask, float x, float y, float z);
     void CustomBlock(std::uint16_t id, const std::uint16_t* cell, glm::vec3 position);
     void AddCube(bool solid, glm::vec3 position);
     void Split();
@@ -80,11 +89,14 @@ private:
     const BlockPropsTable* blocks_ = nullptr;
     const NeighbourKind* kinds_ = nullptr;
     bool colliders_ = false;
-    std::size_t sectionStart_ = 0;
+    int faceCount_ = 0;    // render vertices in the current section: the next face's first index
+    int solidCount_ = 0;   // solid collider vertices so far
     std::array<std::ptrdiff_t, 6> neighbourStep_{};   // by Direction
     std::vector<glm::vec3> cubeVertices_;
     std::vector<int> cubeTriangles_;
     std::vector<std::uint64_t> busyRows_;   // bit z of word y·words + z/64: row (y, z) has work
+    // Voxels that need a look, as z masks per (x, y): bit z of word (x·side + y)·words + z/64.
+    std::vector<std::uint64_t> visits_;
     std::vector<std::uint16_t> invalidSeen_;
 };
 

@@ -1,6 +1,5 @@
 #include "content/PaddedVoxels.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/VoxelEnums.h"
@@ -8,14 +7,34 @@
 namespace kv {
 namespace {
 
-void FillRow(std::uint16_t* row, int n, std::uint16_t value) { std::fill(row, row + n, value); }
+// Rows are short (side values), so plain 8-byte moves beat calls into memcpy and memset.
+void FillValues(std::uint16_t* to, int n, std::uint16_t value) {
+    const std::uint64_t pattern = 0x0001000100010001ull * value;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(to + i, &pattern, sizeof pattern);
+    for (; i < n; ++i) to[i] = value;
+}
 
-// One padded row along x: the chunk row (or the unloaded value) between two border cells.
-void CopyRow(std::uint16_t* row, const std::uint16_t* source, int side) {
-    if (source)
-        std::memcpy(row + 1, source, static_cast<std::size_t>(side) * sizeof(std::uint16_t));
-    else
-        FillRow(row + 1, side, kUnloadedVoxel);
+void CopyValues(std::uint16_t* to, const std::uint16_t* from, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, from + i, sizeof w);
+        std::memcpy(to + i, &w, sizeof w);
+    }
+    for (; i < n; ++i) to[i] = from[i];
+}
+
+// A face layer of the border: count rows of side values, source rows a stride apart, padded
+// rows another stride apart; an unloaded neighbour gives kUnloadedVoxel.
+void CopyLayer(std::uint16_t* to, std::size_t toStride, const std::uint16_t* from,
+               std::size_t fromStride, int side) {
+    for (int r = 0; r < side; ++r, to += toStride) {
+        if (from)
+            CopyValues(to, from + static_cast<std::size_t>(r) * fromStride, side);
+        else
+            FillValues(to, side, kUnloadedVoxel);
+    }
 }
 
 }  // namespace
@@ -28,49 +47,37 @@ void BuildPadded(const std::uint16_t* center,
         return;
     }
     const int s = side;
-    const int p = s + 2;
-    const std::size_t s2 = static_cast<std::size_t>(s) * static_cast<std::size_t>(s);
-    out.resize(PaddedSize(s));
-    auto at = [&](int d) { return neighbours[static_cast<std::size_t>(d)]; };
-    const std::uint16_t* up = at(static_cast<int>(Direction::up));
-    const std::uint16_t* down = at(static_cast<int>(Direction::down));
-    const std::uint16_t* right = at(static_cast<int>(Direction::right));
-    const std::uint16_t* left = at(static_cast<int>(Direction::left));
-    const std::uint16_t* forward = at(static_cast<int>(Direction::forward));
-    const std::uint16_t* back = at(static_cast<int>(Direction::back));
+    const std::size_t su = static_cast<std::size_t>(s);
+    const std::size_t p = su + 2, p2 = p * p, s2 = su * su;
+    // Edge and corner cells are only ever written here, so a buffer of the right size that
+    // this function filled before already holds them.
+    if (out.size() != PaddedSize(s)) out.assign(PaddedSize(s), kUnloadedVoxel);
+    std::uint16_t* o = out.data();
+    auto n = [&](Direction d) { return neighbours[static_cast<std::size_t>(d)]; };
+    const std::uint16_t* left = n(Direction::left);
+    const std::uint16_t* right = n(Direction::right);
 
-    // Every padded row along x is written exactly once, by where it lies in (y, z).
-    for (int pz = 0; pz < p; ++pz) {
-        const int z = pz - 1;
-        const bool zInside = z >= 0 && z < s;
-        for (int py = 0; py < p; ++py) {
-            const int y = py - 1;
-            const bool yInside = y >= 0 && y < s;
-            std::uint16_t* row = out.data() + PaddedIndex(-1, y, z, s);
-            row[0] = kUnloadedVoxel;
-            row[p - 1] = kUnloadedVoxel;
-            if (yInside && zInside) {
-                const std::size_t base = static_cast<std::size_t>(y) * s + z * s2;
-                if (center)
-                    std::memcpy(row + 1, center + base, static_cast<std::size_t>(s) * 2);
-                else
-                    FillRow(row + 1, s, 0);
-                row[0] = left ? left[base + static_cast<std::size_t>(s - 1)] : kUnloadedVoxel;
-                row[p - 1] = right ? right[base] : kUnloadedVoxel;
-            } else if (zInside) {
-                // y = −1 borders the top layer of the chunk below, y = side the bottom of the one above.
-                const std::uint16_t* n = y < 0 ? down : up;
-                const int ny = y < 0 ? s - 1 : 0;
-                CopyRow(row, n ? n + static_cast<std::size_t>(ny) * s + z * s2 : nullptr, s);
-            } else if (yInside) {
-                const std::uint16_t* n = z < 0 ? back : forward;
-                const std::size_t nz = z < 0 ? static_cast<std::size_t>(s - 1) : 0;
-                CopyRow(row, n ? n + static_cast<std::size_t>(y) * s + nz * s2 : nullptr, s);
-            } else {
-                FillRow(row + 1, s, kUnloadedVoxel);
-            }
+    for (std::size_t z = 0; z < su; ++z)
+        for (std::size_t y = 0; y < su; ++y) {
+            std::uint16_t* row = o + PaddedIndex(0, static_cast<int>(y), static_cast<int>(z), s);
+            const std::size_t at = y * su + z * s2;
+            if (center)
+                CopyValues(row, center + at, s);
+            else
+                FillValues(row, s, 0);
+            row[-1] = left ? left[at + su - 1] : kUnloadedVoxel;
+            row[s] = right ? right[at] : kUnloadedVoxel;
         }
-    }
+    // Below the chunk lies the top layer of the chunk under it, and so on for each face.
+    auto layer = [&](const std::uint16_t* src, std::size_t srcOffset, int x, int y, int z,
+                     std::size_t toStride, std::size_t fromStride) {
+        CopyLayer(o + PaddedIndex(x, y, z, s), toStride, src ? src + srcOffset : nullptr,
+                  fromStride, s);
+    };
+    layer(n(Direction::down), (su - 1) * su, 0, -1, 0, p2, s2);
+    layer(n(Direction::up), 0, 0, s, 0, p2, s2);
+    layer(n(Direction::back), (su - 1) * s2, 0, 0, -1, p, su);
+    layer(n(Direction::forward), 0, 0, 0, s, p, su);
 }
 
 }  // namespace kv

@@ -27,8 +27,9 @@ constexpr std::size_t PaddedSize(int side) {
 
 // Fills out with the padded copy of center (side³ voxels, entry x + y·side + z·side²).
 // neighbours is indexed by Direction; nullptr means that chunk is not loaded, and its border
-// cells hold kUnloadedVoxel. Edge and corner cells, which the mesher never reads, hold
-// kUnloadedVoxel too. A null center reads as empty space.
+// cells hold kUnloadedVoxel. Edge and corner cells, which the mesher never reads, are set to
+// kUnloadedVoxel when out gets its size and are not written again. A null center reads as
+// empty space.
 void BuildPadded(const std::uint16_t* center,
                  const std::array<const std::uint16_t*, 6>& neighbours, int side,
                  std::vector<std::uint16_t>& out);

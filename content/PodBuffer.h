@@ -18,23 +18,23 @@ public:
     PodBuffer(PodBuffer&&) noexcept = default;
     PodBuffer& operator=(PodBuffer&&) noexcept = default;
 
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - data_.get()); }
     std::size_t capacity() const { return capacity_; }
-    bool empty() const { return size_ == 0; }
+    bool empty() const { return end_ == data_.get(); }
     const T* data() const { return data_.get(); }
     T* data() { return data_.get(); }
     const T& operator[](std::size_t i) const { return data_[i]; }
 
-    void clear() { size_ = 0; }
+    void clear() { end_ = data_.get(); }
 
     // Makes room for n more elements, keeping the current ones.
     void EnsureFree(std::size_t n) {
-        if (n > capacity_ - size_) Regrow(size_ + n);
+        if (n > capacity_ - size()) Regrow(size() + n);
     }
     // Claims n elements at the end; EnsureFree must have made room for them.
     T* Claim(std::size_t n) {
-        T* p = data_.get() + size_;
-        size_ += n;
+        T* p = end_;
+        end_ += n;
         return p;
     }
     void Append(std::span<const T> items) {
@@ -42,23 +42,26 @@ public:
         if (!items.empty()) std::memcpy(Claim(items.size()), items.data(), items.size_bytes());
     }
 
-    std::span<const T> Span() const { return {data_.get(), size_}; }
+    std::span<const T> Span() const { return {data_.get(), size()}; }
     std::span<const T> Span(std::size_t begin, std::size_t end) const {
         return {data_.get() + begin, end - begin};
     }
 
 private:
     void Regrow(std::size_t needed) {
+        const std::size_t count = size();
         std::size_t cap = capacity_ ? capacity_ : 256;
         while (cap < needed) cap *= 2;
         std::unique_ptr<T[]> grown(new T[cap]);
-        if (size_) std::memcpy(grown.get(), data_.get(), size_ * sizeof(T));
+        if (count) std::memcpy(grown.get(), data_.get(), count * sizeof(T));
         data_ = std::move(grown);
+        end_ = data_.get() + count;
         capacity_ = cap;
     }
 
+    // The end pointer, not a count: claiming is then one add.
     std::unique_ptr<T[]> data_;
-    std::size_t size_ = 0;
+    T* end_ = nullptr;
     std::size_t capacity_ = 0;
 };
 

@@ -20,34 +20,60 @@ std::string Prefix(std::string_view regionName) {
     return "Kavelt: Region file " + std::string(regionName);
 }
 
+constexpr std::uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ULL;  // four 16-bit units at once
+constexpr std::uint64_t kNonAsciiBytes = 0x8080808080808080ULL;   // eight bytes at once
+
+// True when the four units at c are all below 128 (most characters of chunk texts are).
+inline bool FourAscii(const char16_t* c) {
+    std::uint64_t word;
+    std::memcpy(&word, c, sizeof word);
+    return (word & kNonAsciiUnits) == 0;
+}
+
+inline std::size_t Utf8Bytes(std::uint32_t c) { return 1 + (c >= 0x80) + (c >= 0x800); }
+
 // Byte count of a storable entry in UTF-8; SIZE_MAX when it holds a value files cannot store.
-// Branch-free per character: 1- and 2-byte characters are mixed at random in chunk texts.
 std::size_t StoredSize(std::u16string_view text) {
+    const char16_t* c = text.data();
+    const char16_t* const end = c + text.size();
     std::size_t size = 0;
     bool unstorable = false;
-    for (char16_t c : text) {
-        size += 1 + (c >= 0x80) + (c >= 0x800);
-        unstorable |= c >= kFirstUnstorableValue;
+    for (; c < end; ++c) {
+        if (end - c >= 4 && FourAscii(c)) {
+            size += 4;
+            c += 3;
+            continue;
+        }
+        size += Utf8Bytes(*c);
+        unstorable |= *c >= kFirstUnstorableValue;
     }
     return unstorable ? SIZE_MAX : size;
 }
 
-// Writes a storable entry as UTF-8. Each character is stored as one 4-byte word of which only
-// its own 1-3 bytes count, so the buffer needs 3 bytes to spare after the last entry.
+// Writes a storable entry as UTF-8. Other characters than 1-byte ones are each stored as one
+// 4-byte word of which only their own 2 or 3 bytes count, without branching on the length
+// (1-, 2- and 3-byte characters are mixed at random); the buffer needs 3 bytes to spare.
 char* PutEntry(std::u16string_view text, char* out) {
-    if constexpr (std::endian::native != std::endian::little) {
-        for (char16_t c : text) out = PutUtf8(c, out);
-        return out;
-    }
-    for (char16_t unit : text) {
-        const std::uint32_t c = unit;
-        const std::uint32_t one = c;
-        const std::uint32_t two = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
-        const std::uint32_t three =
-            (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
-        const std::uint32_t word = c < 0x80 ? one : c < 0x800 ? two : three;
-        std::memcpy(out, &word, sizeof word);
-        out += 1 + (c >= 0x80) + (c >= 0x800);
+    const char16_t* c = text.data();
+    const char16_t* const end = c + text.size();
+    for (; c < end; ++c) {
+        if (end - c >= 4 && FourAscii(c)) {
+            for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(c[k]);
+            out += 4;
+            c += 3;
+            continue;
+        }
+        if constexpr (std::endian::native != std::endian::little) {
+            out = PutUtf8(*c, out);
+        } else {
+            const std::uint32_t u = *c;
+            const std::uint32_t two = (0xC0 | u >> 6) | (0x80 | (u & 0x3F)) << 8;
+            const std::uint32_t three =
+                (0xE0 | u >> 12) | (0x80 | ((u >> 6) & 0x3F)) << 8 | (0x80 | (u & 0x3F)) << 16;
+            const std::uint32_t word = u < 0x80 ? u : u < 0x800 ? two : three;
+            std::memcpy(out, &word, sizeof word);
+            out += Utf8Bytes(u);
+        }
     }
     return out;
 }
@@ -103,10 +129,20 @@ std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string
     char16_t* const out = units.data();
     std::size_t u = 0;
     while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & kNonAsciiBytes) == 0) {  // eight 1-byte characters
+                for (int k = 0; k < 8; ++k) out[u + k] = static_cast<unsigned char>(p[k]);
+                u += 8;
+                p += 8;
+                continue;
+            }
+        }
         if (end - p >= 3) {
-            // Fast path, free of branches that depend on the character's length: decode all
-            // three forms and keep the one the lead byte names. Separators and faults are rare
-            // and take the checked path below.
+            // Free of branches that depend on the character's length: decode all three forms
+            // and keep the one the lead byte names. Separators and faults are rare and take
+            // the checked path below.
             const auto b0 = static_cast<unsigned char>(p[0]);
             const auto b1 = static_cast<unsigned char>(p[1]);
             const auto b2 = static_cast<unsigned char>(p[2]);
@@ -114,8 +150,9 @@ std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string
             const unsigned three = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
             const bool isOne = b0 < 0x80;
             const bool isTwo = (b0 >= 0xC2) & (b0 <= 0xDF) & ((b1 & 0xC0) == 0x80);
-            const bool isThree = ((b0 & 0xF0) == 0xE0) & ((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80) &
-                                 (three >= 0x800) & (three < kFirstUnstorableValue);
+            const bool isThree = ((b0 & 0xF0) == 0xE0) & ((b1 & 0xC0) == 0x80) &
+                                 ((b2 & 0xC0) == 0x80) & (three >= 0x800) &
+                                 (three < kFirstUnstorableValue);
             if (isOne | isTwo | isThree) {
                 out[u++] = static_cast<char16_t>(isOne ? b0 : isTwo ? two : three);
                 p += 1 + !isOne + isThree;

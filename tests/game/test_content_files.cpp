@@ -31,7 +31,8 @@ TEST(ContentFiles, ShippedBlockTableHoldsTheFixedRoles) {
     EXPECT_EQ(c.blocks[8].collider, ColliderType::none) << "plants are walked through";
     EXPECT_FALSE(c.blocks[8].mesh.empty());
     EXPECT_EQ(c.blocks[9].transparency, Transparency::semiTransparent);
-    EXPECT_EQ(c.blocks[0].transparency, Transparency::transparent) << "faces towards air are drawn";
+    // Air must not be transparent, or see-through blocks would hide their faces towards it.
+    EXPECT_EQ(c.blocks[0].transparency, Transparency::semiTransparent);
     bool transparent = false;
     for (const BlockEntry& b : c.blocks) transparent |= b.id != 0 && b.transparency == Transparency::transparent;
     EXPECT_TRUE(transparent);
