@@ -165,14 +165,19 @@ Routine Chunk::AddToQueueWhenReadyRoutine() {
 }
 
 Routine Chunk::RequestDataRoutine() {
-    while (!VoxelNetwork::IsConnectedClientNow()) {
-        CurrentChunkDataRequests = 0;
-        co_await EndOfFrame{};
+    for (;;) {
+        while (!VoxelNetwork::IsConnectedClientNow()) {
+            CurrentChunkDataRequests = 0;
+            co_await EndOfFrame{};
+        }
+        while (Engine::MaxChunkDataRequests != 0 && CurrentChunkDataRequests >= Engine::MaxChunkDataRequests)
+            co_await EndOfFrame{};
+        // The connection may have gone while this request waited for a free slot.
+        if (!VoxelNetwork::IsConnectedClientNow()) continue;
+        ++CurrentChunkDataRequests;
+        VoxelNetwork::Client()->SendVoxelData(ChunkIndex);
+        co_return;
     }
-    while (Engine::MaxChunkDataRequests != 0 && CurrentChunkDataRequests >= Engine::MaxChunkDataRequests)
-        co_await EndOfFrame{};
-    ++CurrentChunkDataRequests;
-    VoxelNetwork::Client()->SendVoxelData(ChunkIndex);
 }
 
 void Chunk::RebuildMesh() {

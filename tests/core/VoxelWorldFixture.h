@@ -19,6 +19,7 @@
 #include "interaction/ExampleInventory.h"
 #include "interaction/Voxel.h"
 #include "platform/Input.h"
+#include "platform/PhysicsLayers.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
 
@@ -99,6 +100,8 @@ inline void ResetVoxelStatics() {
     ChunkDataFiles::ResetTables();
     ExampleInventory::HeldBlock = 0;
     Input::Reset();
+    PhysicsLayers::Reset();              // start-up sets layer 26 to collide with nothing
+    GraphicsSettings::antiAliasing = 0;  // start-up warns when it is on
 }
 
 class VoxelWorldFixture : public ::testing::Test {
