@@ -125,8 +125,12 @@ const std::string& Files::DataFolder() {
 }
 
 bool Files::Exists(const std::string& path) {
+    // Only a path known to be missing counts as missing: callers replace missing files, and a
+    // file that merely cannot be looked at now must not be replaced.
     std::error_code ec;
-    return fs::exists(path, ec);
+    fs::file_status st = fs::status(path, ec);
+    if (ec) return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+    return st.type() != fs::file_type::not_found;
 }
 
 bool Files::IsFolder(const std::string& path) {

@@ -42,6 +42,8 @@ public:
     // The data folder, no trailing slash; resolved from the environment if never set.
     static const std::string& DataFolder();
 
+    // True unless the path is known not to exist (a path that cannot be looked at counts as
+    // existing, so that nothing replaces it).
     static bool Exists(const std::string& path);
     static bool IsFolder(const std::string& path);
 

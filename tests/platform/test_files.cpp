@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,6 +220,25 @@ TEST(DataFolder, SetDataFolderCreatesItAndDropsTheTrailingSlash) {
     EXPECT_TRUE(Files::SetDataFolder(data + "/"));
     EXPECT_EQ(Files::DataFolder(), data);
     EXPECT_TRUE(Files::IsFolder(data));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(FilesExists, APathThatCannotBeLookedAtCountsAsExisting) {
+    test::TempFolder dir;
+    std::string locked = dir / "locked";
+    ASSERT_TRUE(Files::CreateFolders(locked + "/inner").ok());
+    EXPECT_TRUE(Files::Exists(locked + "/inner"));
+    EXPECT_FALSE(Files::Exists(locked + "/missing"));
+    EXPECT_FALSE(Files::Exists(dir / "missing/deeper"));
+    if (geteuid() == 0) GTEST_SKIP() << "root looks into any folder";
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    EXPECT_TRUE(Files::Exists(locked + "/anything")) << "unknown is not missing";
+    chmod(locked.c_str(), 0755);
 }
 
 }  // namespace
