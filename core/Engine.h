@@ -18,6 +18,7 @@ namespace kv {
 class ChunkManager;
 class SceneObject;
 class Voxel;
+struct Ray;
 
 class Engine : public Behaviour<Engine> {
 public:
@@ -101,6 +102,13 @@ public:
     static SceneObject* PositionToChunk(glm::vec3 position);
     static std::optional<VoxelInfo> PositionToVoxelInfo(glm::vec3 position);
     static glm::vec3 VoxelInfoToPosition(const VoxelInfo& voxelInfo);
+
+    // The voxel a physics ray hits first and the cell in front of the hit face; none when the
+    // ray hits nothing or a collider that is not a chunk's. With ignoreTransparent, a hit on a
+    // block that is not solid continues straight down from half a unit below the hit point.
+    static std::optional<VoxelInfo> VoxelRaycast(glm::vec3 origin, glm::vec3 direction, float range,
+                                                 bool ignoreTransparent);
+    static std::optional<VoxelInfo> VoxelRaycast(const Ray& ray, float range, bool ignoreTransparent);
 
     // The seed file of the current world.
     static std::string SeedFilePath() { return WorldPath + "seed"; }

@@ -1,0 +1,61 @@
+#pragma once
+// GridMeshShape: a static triangle mesh for collision queries, with its triangles sorted into a
+// uniform grid by a counting sort. Building is linear in the triangles, several times cheaper
+// than a bounding volume tree, which matters because chunk colliders are rebuilt on every block
+// edit. Queries visit the grid cells under their box; rays walk the cells along their path,
+// nearest first, and stop once a hit is nearer than the next cell. Triangles much larger than a
+// cell are kept in a list of their own that every query checks.
+#include <btBulletCollisionCommon.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+class btTriangleRaycastCallback;
+
+namespace kv {
+
+class GridMeshShape final : public btConcaveShape {
+public:
+    // Triangles of `vertices` by index triples, each vertex multiplied by `scale`.
+    GridMeshShape(std::span<const glm::vec3> vertices, const std::vector<std::span<const int>>& triangleLists,
+                  glm::vec3 scale);
+
+    bool Empty() const { return triangleCount_ == 0; }
+    int TriangleCount() const { return triangleCount_; }
+
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                             const btVector3& aabbMax) const override;
+    void setLocalScaling(const btVector3& scaling) override { scaling_ = scaling; }  // baked at build
+    const btVector3& getLocalScaling() const override { return scaling_; }
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }
+    const char* getName() const override { return "GridMesh"; }
+
+private:
+    struct Tri {
+        btVector3 v[3];
+        int index;
+    };
+    int CellOf(float p, int axis) const;
+    void WalkRay(btTriangleRaycastCallback& ray) const;
+    // Reports the not yet reported triangles of the cells within pad_ of cell (x, y, z).
+    void VisitAround(btTriangleCallback& cb, const int cell[3]) const;
+    static bool Overlaps(const Tri& t, const btVector3& lo, const btVector3& hi);
+
+    std::vector<Tri> tris_;          // sorted by cell
+    std::vector<std::uint32_t> cellStart_;  // cells + 1 entries
+    std::vector<Tri> large_;
+    btVector3 min_{0, 0, 0}, max_{0, 0, 0};
+    btVector3 scaling_{1, 1, 1};
+    float cell_ = 1;
+    int dims_[3] = {1, 1, 1};
+    int pad_ = 0;  // cells a triangle may reach beyond its own
+    int triangleCount_ = 0;
+    mutable std::vector<std::uint32_t> seen_;  // per triangle: the ray walk that last reported it
+    mutable std::uint32_t walk_ = 0;
+};
+
+}  // namespace kv

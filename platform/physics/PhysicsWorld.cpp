@@ -1,0 +1,230 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/physics/BulletConvert.h"
+
+namespace kv {
+namespace {
+
+std::vector<std::pair<const Runtime*, PhysicsWorld*>>& Worlds() {
+    static std::vector<std::pair<const Runtime*, PhysicsWorld*>> worlds;
+    return worlds;
+}
+
+// Whether a world point lies inside a solid (box or capsule) collision object.
+bool Contains(const btCollisionObject& o, const btVector3& world) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    const btVector3 p = o.getWorldTransform().invXform(world);
+    switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE:
+            return static_cast<const btBoxShape*>(shape)->isInside(p, 0);
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* c = static_cast<const btCapsuleShape*>(shape);
+            btVector3 axis(0, 0, 0);
+            axis[c->getUpAxis()] = std::clamp(p[c->getUpAxis()], -c->getHalfHeight(), c->getHalfHeight());
+            return (p - axis).length2() <= c->getRadius() * c->getRadius();
+        }
+        default:
+            return false;
+    }
+}
+
+// The closest hit on the layers of a mask, skipping colliders that take no part and solid
+// colliders the ray starts in (a camera inside the player's capsule looks out of it).
+struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, std::uint32_t mask, bool triggers)
+        : ClosestRayResultCallback(from, to), mask(mask), triggers(triggers) {}
+    std::uint32_t mask;
+    bool triggers;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const Collider* c = bt::ColliderOf(o);
+        if (!c || !c->Participates() || (c->isTrigger && !triggers)) return false;
+        return ((mask >> c->Object().layer()) & 1u) && !Contains(*o, m_rayFromWorld);
+    }
+};
+
+// Records every collider that overlaps a trigger.
+struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
+    OverlapCallback(const Collider& trigger, const btCollisionObject* self) : trigger(trigger), self(self) {}
+    const Collider& trigger;
+    const btCollisionObject* self;
+    std::vector<Collider*> found;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Collider* c = bt::ColliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return c && bt::Touches(trigger, *c);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObject* other = a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
+        if (Collider* c = bt::ColliderOf(other); c && std::find(found.begin(), found.end(), c) == found.end())
+            found.push_back(c);
+        return 0;
+    }
+};
+
+void Deliver(SceneObject& to, Collider& other) {
+    const auto& comps = to.Components();
+    const std::size_t n = comps.size();  // components added by a handler wait for the next event
+    for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (c->enabled && c->Started() && to.activeInHierarchy()) c->OnTriggerEntered(other);
+    }
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(&runtime) {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    // Queries walk the broadphase tree; no pair list is kept because nothing simulates.
+    pairs_ = std::make_unique<btNullPairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairs_.get());
+    world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
+    Worlds().emplace_back(runtime_, this);
+    runtime_->AddService(this);
+}
+
+PhysicsWorld::PhysicsWorld() : PhysicsWorld(Runtime::Current()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    runtime_->RemoveService(this);
+    auto& w = Worlds();
+    w.erase(std::remove(w.begin(), w.end(), std::make_pair(static_cast<const Runtime*>(runtime_), this)), w.end());
+    for (Collider* c : colliders_) {
+        if (c->inWorld_) world_->removeCollisionObject(c->body_.get());
+        c->Detach();
+    }
+}
+
+PhysicsWorld* PhysicsWorld::For(const Runtime* runtime) {
+    if (!runtime) return nullptr;
+    for (auto& [rt, world] : Worlds())
+        if (rt == runtime) return world;
+    return nullptr;
+}
+
+void PhysicsWorld::Register(Collider& c) {
+    c.world_ = this;
+    c.id_ = nextId_++;
+    colliders_.push_back(&c);
+    MarkDirty(c);
+}
+
+void PhysicsWorld::Unregister(Collider& c) {
+    if (c.inWorld_) world_->removeCollisionObject(c.body_.get());
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), &c), dirty_.end());
+    std::erase_if(overlaps_, [id = c.id_](const auto& p) { return p.first == id || p.second == id; });
+    c.Detach();
+}
+
+void PhysicsWorld::MarkDirty(Collider& c) {
+    if (c.dirty_) return;
+    c.dirty_ = true;
+    dirty_.push_back(&c);
+}
+
+void PhysicsWorld::UpdateShapes() {
+    if (dirty_.empty()) return;
+    std::vector<Collider*> work;
+    work.swap(dirty_);
+    for (Collider* c : work) {
+        c->dirty_ = false;
+        Rebuild(*c);
+    }
+}
+
+void PhysicsWorld::Rebuild(Collider& c) {
+    if (c.inWorld_) world_->removeCollisionObject(c.body_.get());
+    c.inWorld_ = false;
+    c.body_.reset();
+    c.shape_.reset();  // before the shape's data is replaced
+    glm::vec3 scale = glm::abs(c.Object().transform().lossyScale());
+    c.shape_ = c.BuildShape(scale, c.offset_);
+    c.builtScale_ = scale;
+    if (!c.shape_) return;
+    c.body_ = std::make_unique<btCollisionObject>();
+    c.body_->setCollisionShape(c.shape_.get());
+    c.body_->setUserPointer(&c);
+    c.body_->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    Place(c, true);
+    world_->addCollisionObject(c.body_.get());
+    c.inWorld_ = true;
+}
+
+void PhysicsWorld::Place(Collider& c, bool force) {
+    if (!c.body_) return;
+    const Transform& t = c.Object().transform();
+    glm::vec3 pos = t.position();
+    glm::quat rot = c.FollowsRotation() ? t.rotation() : glm::quat(1, 0, 0, 0);
+    glm::vec4 r(rot.x, rot.y, rot.z, rot.w);
+    if (!force && pos == c.syncedPosition_ && r == c.syncedRotation_) return;
+    c.syncedPosition_ = pos;
+    c.syncedRotation_ = r;
+    btTransform tr(bt::ToBt(rot), bt::ToBt(pos + rot * c.offset_));
+    c.body_->setWorldTransform(tr);
+    if (c.inWorld_) world_->updateSingleAabb(c.body_.get());
+}
+
+void PhysicsWorld::Sync(Collider& c) { Place(c, true); }
+
+void PhysicsWorld::SyncTransforms() {
+    UpdateShapes();
+    for (Collider* c : colliders_) Place(*c, false);
+}
+
+void PhysicsWorld::AfterFixedStep() {
+    SyncTransforms();
+    DeliverTriggers();
+}
+
+void PhysicsWorld::DeliverTriggers() {
+    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    std::vector<std::pair<Collider*, Collider*>> entered;
+    for (Collider* t : colliders_) {
+        if (!t->isTrigger || !t->inWorld_ || !t->Participates()) continue;
+        OverlapCallback cb(*t, t->body_.get());
+        world_->contactTest(t->body_.get(), cb);
+        for (Collider* o : cb.found) {
+            auto key = std::make_pair(t->id_, o->id_);
+            now.insert(key);
+            if (!overlaps_.count(key)) entered.emplace_back(t, o);
+        }
+    }
+    overlaps_ = std::move(now);
+    // Handlers may destroy objects; those stay valid until the end of the frame.
+    for (auto [t, o] : entered) {
+        Deliver(t->Object(), *o);
+        Deliver(o->Object(), *t);
+    }
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                                std::uint32_t layerMask, bool hitTriggers) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(maxDistance >= 0) || std::isnan(origin.x + origin.y + origin.z)) return std::nullopt;
+    UpdateShapes();
+    // Far enough for any world, short enough for float precision.
+    const float dist = std::min(maxDistance, 1e6f);
+    const glm::vec3 dir = direction / len;
+    const btVector3 from = bt::ToBt(origin), to = bt::ToBt(origin + dir * dist);
+    RayCallback cb(from, to, layerMask, hitTriggers);
+    world_->rayTest(from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    RaycastHit hit;
+    hit.point = bt::ToGlm(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(bt::ToGlm(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * dist;
+    hit.collider = bt::ColliderOf(cb.m_collisionObject);
+    hit.object = hit.collider ? &hit.collider->Object() : nullptr;
+    return hit;
+}
+
+}  // namespace kv

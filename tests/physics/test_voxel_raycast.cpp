@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "PhysicsVoxelWorld.h"
+#include "platform/Camera.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
+
+namespace kv {
+namespace {
+
+constexpr int S = 8;
+
+class VoxelRaycastTest : public physicstest::PhysicsVoxelWorld {
+protected:
+    void SetUp() override {
+        generator->bottomBlock = 0;  // empty chunks; blocks are placed by hand
+        StartPhysicsWorld(S);
+        chunk = ChunkManager::SpawnChunk(1, 0, 2)->GetComponent<Chunk>();
+        ASSERT_TRUE(StepUntilIdle());
+    }
+    void Place(Index local, std::uint16_t id) {
+        chunk->SetVoxel(local, id, true);
+        Step();  // the end-of-frame rebuild makes the new colliders
+    }
+    glm::vec3 World(Index local) const { return chunk->VoxelIndexToPosition(local); }
+
+    Chunk* chunk = nullptr;
+};
+
+struct FaceCase {
+    Index block;
+    Index normal;
+};
+
+TEST_F(VoxelRaycastTest, EachFaceGivesTheBlockAndTheCellInFrontEvenOutsideTheChunk) {
+    const Index inner(3, 3, 3), high(0, S - 1, 0), low(S - 1, 0, S - 1);
+    for (Index b : {inner, high, low}) chunk->SetVoxel(b, 1, true);
+    Step();
+    const FaceCase cases[] = {
+        {inner, {0, 1, 0}}, {inner, {0, -1, 0}}, {inner, {1, 0, 0}},
+        {inner, {-1, 0, 0}}, {inner, {0, 0, 1}}, {inner, {0, 0, -1}},
+        {high, {0, 1, 0}}, {high, {-1, 0, 0}}, {high, {0, 0, -1}},  // adjacent y = S, x = -1, z = -1
+        {low, {0, -1, 0}}, {low, {1, 0, 0}}, {low, {0, 0, 1}},      // adjacent y = -1, x = S, z = S
+    };
+    for (const FaceCase& c : cases) {
+        const glm::vec3 n = c.normal.ToVector3();
+        // Slightly off the face centre, so the ray meets the face inside one triangle.
+        const glm::vec3 origin = World(c.block) + n * 3.0f + glm::vec3(0.13f, 0.21f, 0.17f) * (glm::vec3(1) - glm::abs(n));
+        auto info = Engine::VoxelRaycast(origin, -n, 5, false);
+        ASSERT_TRUE(info) << c.block.ToString() << " face " << c.normal.ToString();
+        EXPECT_EQ(info->chunk, chunk);
+        EXPECT_EQ(info->index, c.block) << "face " << c.normal.ToString();
+        ASSERT_TRUE(info->adjacentIndex);
+        EXPECT_EQ(*info->adjacentIndex, Index(c.block.x + c.normal.x, c.block.y + c.normal.y, c.block.z + c.normal.z)) << "face " << c.normal.ToString();
+    }
+}
+
+TEST_F(VoxelRaycastTest, TheRayFormAndRangeLimit) {
+    Place({4, 2, 4}, 1);
+    const glm::vec3 top = World({4, 2, 4}) + glm::vec3(0, 0.5f, 0);
+    Ray ray{top + glm::vec3(0, 4, 0), {0, -1, 0}};
+    auto info = Engine::VoxelRaycast(ray, 4.1f, false);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->index, Index(4, 2, 4));
+    EXPECT_EQ(*info->adjacentIndex, Index(4, 3, 4));
+    EXPECT_FALSE(Engine::VoxelRaycast(ray, 3.9f, false));
+    EXPECT_FALSE(Engine::VoxelRaycast(ray.origin, {0, 1, 0}, 100, false));
+}
+
+TEST_F(VoxelRaycastTest, AHitOnTheNoCollideChildCountsForTheParentChunk) {
+    Place({2, 2, 2}, kNoColliderBlock);
+    ChunkMeshCreator* mesher = chunk->Object().GetComponent<ChunkMeshCreator>();
+    ASSERT_NE(mesher->noCollideCollider, nullptr);
+    EXPECT_EQ(mesher->noCollideCollider->layer(), Engine::kNoCollideLayer);
+
+    const glm::vec3 origin = World({2, 2, 2}) + glm::vec3(0.1f, 3, 0.2f);
+    auto hit = Physics::Raycast(origin, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, mesher->noCollideCollider);
+    auto info = Engine::VoxelRaycast(origin, {0, -1, 0}, 10, false);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->chunk, chunk);
+    EXPECT_EQ(info->index, Index(2, 2, 2));
+    EXPECT_EQ(*info->adjacentIndex, Index(2, 3, 2));
+}
+
+TEST_F(VoxelRaycastTest, ANonChunkColliderInFrontBlocksTheRayAndGivesNothing) {
+    Place({5, 1, 5}, 1);
+    const glm::vec3 above = World({5, 1, 5}) + glm::vec3(0, 3, 0);
+    SceneObject* crate = rt.CreateObject("crate");
+    crate->transform().SetPosition(above - glm::vec3(0, 1, 0));
+    crate->AddComponent<BoxCollider>()->size = glm::vec3(0.5f);
+    EXPECT_FALSE(Engine::VoxelRaycast(above, {0, -1, 0}, 10, false));
+    // An extension object whose parent is not a chunk gives nothing either.
+    SceneObject* stray = rt.CreateObject("stray");
+    stray->AddComponent<BoxCollider>();
+    stray->AddComponent<ChunkExtension>();
+    stray->transform().SetPosition(above + glm::vec3(10, 0, 0));
+    EXPECT_FALSE(Engine::VoxelRaycast(above + glm::vec3(10, 2, 0), {0, -1, 0}, 10, false));
+    // Once the crate is gone the block is found.
+    rt.Destroy(crate);
+    auto info = Engine::VoxelRaycast(above, {0, -1, 0}, 10, false);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->index, Index(5, 1, 5));
+}
+
+TEST_F(VoxelRaycastTest, LayerMasksAndTheIgnoreRaycastLayer) {
+    Place({3, 1, 3}, 1);
+    const glm::vec3 origin = World({3, 1, 3}) + glm::vec3(0, 3, 0);
+    const std::uint32_t chunkLayer = 1u << chunk->Object().layer();
+    EXPECT_TRUE(Physics::Raycast(origin, {0, -1, 0}, 10, chunkLayer));
+    EXPECT_FALSE(Physics::Raycast(origin, {0, -1, 0}, 10, Physics::kAllLayers & ~chunkLayer));
+    chunk->Object().SetLayer(Physics::kIgnoreRaycastLayer);
+    EXPECT_FALSE(Engine::VoxelRaycast(origin, {0, -1, 0}, 10, false));
+    EXPECT_TRUE(Physics::Raycast(origin, {0, -1, 0}, 10, Physics::kAllLayers));
+}
+
+TEST_F(VoxelRaycastTest, SeeThroughContinuesStraightDownFromBelowTheHit) {
+    // Glass above stone; the ray comes in sideways and the continuation drops onto the stone.
+    chunk->SetVoxel({4, 1, 4}, 1, true);
+    chunk->SetVoxel({4, 2, 4}, kGlassBlock, true);
+    Step();
+    const glm::vec3 glassSide = World({4, 2, 4}) + glm::vec3(-0.5f, 0.2f, 0.1f);
+    const glm::vec3 origin = glassSide - glm::vec3(2, 0, 0);
+    auto seen = Engine::VoxelRaycast(origin, {1, 0, 0}, 6, false);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->index, Index(4, 2, 4));
+    auto through = Engine::VoxelRaycast(origin, {1, 0, 0}, 6, true);
+    ASSERT_TRUE(through);
+    EXPECT_EQ(through->index, Index(4, 1, 4));
+    EXPECT_EQ(*through->adjacentIndex, Index(4, 2, 4));
+    // The continuation starts 0.5 below the hit (y 1.7) with what is left of the range: 2 units
+    // reach the glass, 0.2 more the stone below.
+    EXPECT_TRUE(Engine::VoxelRaycast(origin, {1, 0, 0}, 2.3f, true));
+    EXPECT_FALSE(Engine::VoxelRaycast(origin, {1, 0, 0}, 2.1f, true));
+}
+
+}  // namespace
+}  // namespace kv
