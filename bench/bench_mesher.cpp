@@ -1,5 +1,8 @@
 // Chunk meshing of a surface chunk with a tree and of a solid underground chunk, beside a copy
-// of the chunk's voxels (the memory floor) and the literal step-by-step mesher.
+// of the chunk's voxels (the memory floor) and the literal step-by-step mesher: first on bare
+// voxel arrays, then on real chunks linked to their six neighbours, where the component's path
+// (padded copy + mesher) runs beside the literal procedure reading through Chunk::GetVoxel and
+// Engine::GetVoxelType.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,11 +10,25 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "content/BlockPropsTable.h"
+#include "content/BlockTable.h"
+#include "content/ChunkDataFiles.h"
+#include "content/ChunkExtension.h"
+#include "content/ChunkMeshCreator.h"
 #include "content/ChunkMesher.h"
 #include "content/PaddedVoxels.h"
+#include "content/TerrainGenerator.h"
+#include "core/Chunk.h"
+#include "core/ChunkManager.h"
+#include "core/Engine.h"
+#include "interaction/Voxel.h"
+#include "platform/MeshCollider.h"
+#include "platform/Rendering.h"
+#include "platform/Runtime.h"
+#include "tests/content/LiteralChunkMesher.h"
 #include "tests/content/ReferenceMesher.h"
 
 namespace kv {
@@ -198,6 +215,180 @@ void BM_Mesher_Literal(benchmark::State& state) {
     }
 }
 
+// ---- On real chunks ------------------------------------------------------------------------
+
+// Fills every chunk from the same world as MakeChunks.
+class BenchTerrain : public Behaviour<BenchTerrain, TerrainGenerator> {
+public:
+    Kind kind = kSurface;
+
+    void GenerateVoxelData() override {
+        const Index& at = chunk->ChunkIndex;
+        for (int z = 0; z < kSide; ++z)
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    chunk->SetVoxelSimple(x, y, z,
+                                          kind == kSolid ? std::uint16_t{1}
+                                                         : SurfaceVoxel(at.x * kSide + x, at.y * kSide + y,
+                                                                        at.z * kSide + z));
+    }
+};
+
+void ResetVoxelStatics() {
+    Engine::Blocks.clear();
+    Engine::EnableMultiplayer = false;
+    Engine::SaveVoxelData = false;
+    Engine::EnableChunkTimeout = false;
+    Engine::WorldSeed = 1;  // no seed file
+    Engine::KaveltNetwork = nullptr;
+    Engine::EngineInstance = nullptr;
+    Engine::ChunkManagerInstance = nullptr;
+    Engine::ChunkScale = glm::vec3(1);
+    ChunkManager::Chunks.clear();
+    ChunkManager::ChunkUpdateQueue.clear();
+    ChunkManager::ChunksToDestroy.clear();
+    ChunkManager::SpawningChunks = false;
+    ChunkManager::StopSpawning = false;
+    ChunkDataFiles::ResetTables();
+}
+
+// The chunk at the origin of a headless world, with its six neighbours registered and linked;
+// the block table of Blocks on templates, two chunk materials, colliders on.
+class RealChunks {
+public:
+    explicit RealChunks(Kind kind) {
+        ResetVoxelStatics();
+        rt_ = std::make_unique<Runtime>();
+        const Blocks table;
+        std::vector<SceneObject*> templates;
+        for (std::size_t id = 0; id < table.types.size(); ++id) {
+            if (!table.pointers[id]) {
+                templates.push_back(nullptr);
+                continue;
+            }
+            SceneObject* t = rt_->CreateTemplate("block");
+            Voxel* v = t->AddComponent<Voxel>();
+            static_cast<BlockTypeInfo&>(*v) = table.types[id];
+            v->SetID(static_cast<std::uint16_t>(id));
+            templates.push_back(t);
+        }
+        const std::vector<Material> materials = {Material{"blocks"}, Material{"leaves"}};
+        SceneObject* chunkTemplate = rt_->CreateTemplate("Chunk");
+        Chunk* chunk = chunkTemplate->AddComponent<Chunk>();
+        chunkTemplate->AddComponent<Renderer>()->materials = materials;
+        chunkTemplate->AddComponent<MeshHolder>();
+        chunkTemplate->AddComponent<MeshCollider>();
+        chunkTemplate->AddComponent<ChunkMeshCreator>();
+        chunkTemplate->AddComponent<BenchTerrain>()->kind = kind;
+        SceneObject* container = rt_->CreateTemplate("MeshContainer");
+        container->AddComponent<MeshHolder>();
+        container->AddComponent<Renderer>()->materials = materials;
+        container->AddComponent<ChunkExtension>();
+        SceneObject* collider = rt_->CreateTemplate("ChunkCollider");
+        collider->AddComponent<MeshCollider>();
+        collider->AddComponent<ChunkExtension>();
+        chunk->MeshContainer = container;
+        chunk->ChunkCollider = collider;
+
+        SceneObject* engineObject = rt_->CreateObject("Engine");
+        engineObject->AddComponent<ChunkManager>()->ChunkObject = chunkTemplate;
+        auto engine = std::make_unique<Engine>();
+        engine->lBlocks = templates;
+        engine->lChunkSideLength = kSide;
+        engine->lChunkSpawnDistance = 1;
+        engine->lChunkDespawnDistance = 2;
+        engine->lTargetFPS = 60;
+        engine->lTextureUnit = 1.0f / 16;
+        engine->lTexturePadding = 0.01f;
+        engine->lGenerateColliders = true;
+        engine->lGenerateMeshes = true;
+        engineObject->AttachComponent(std::move(engine));
+        rt_->step(1.0 / 60.0);
+
+        auto make = [&](const Index& at) {
+            return rt_->Clone(*chunkTemplate, at.ToVector3(), glm::quat(1, 0, 0, 0))->GetComponent<Chunk>();
+        };
+        center_ = make(Index(0, 0, 0));
+        for (const Index& step : kDirectionSteps) make(step);
+        center_->GetNeighbors();
+    }
+    ~RealChunks() {
+        rt_.reset();
+        ResetVoxelStatics();
+    }
+    RealChunks(const RealChunks&) = delete;
+    RealChunks& operator=(const RealChunks&) = delete;
+
+    Chunk& Center() { return *center_; }
+
+private:
+    std::unique_ptr<Runtime> rt_;
+    Chunk* center_ = nullptr;
+};
+
+// What ChunkMeshCreator.RebuildMesh builds before it hands the lists to meshes: the padded copy
+// from the linked neighbours and the mesher on the current block table and settings.
+const ChunkGeometry& BuildThroughComponentPath(const Chunk& c, std::vector<std::uint16_t>& padded,
+                                               ChunkMesher& mesher) {
+    std::array<const std::uint16_t*, 6> neighbours{};
+    for (std::size_t d = 0; d < 6; ++d) {
+        const Chunk* n = c.NeighborChunks[d];
+        neighbours[d] = n && n->SideLength == c.SideLength ? n->VoxelData.data() : nullptr;
+    }
+    BuildPadded(c.VoxelData.data(), neighbours, c.SideLength, padded);
+    ChunkMeshInput in;
+    in.side = c.SideLength;
+    in.padded = padded;
+    in.showBorderFaces = Engine::ShowBorderFaces;
+    in.generateColliders = Engine::GenerateColliders;
+    in.textureUnit = Engine::TextureUnit;
+    in.texturePadding = Engine::TexturePadding;
+    in.materialCount = 2;
+    return mesher.Build(in, CurrentBlockProps());
+}
+
+void BM_ChunkMesh_CopyVoxels(benchmark::State& state) {
+    RealChunks world(static_cast<Kind>(state.range(0)));
+    const std::vector<std::uint16_t>& voxels = world.Center().VoxelData;
+    std::vector<std::uint16_t> copy(voxels.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), voxels.data(), voxels.size() * sizeof(std::uint16_t));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The component's path: padded copy and mesher (render, solid collider and no-collide lists).
+void BM_ChunkMesh_PadAndBuild(benchmark::State& state) {
+    RealChunks world(static_cast<Kind>(state.range(0)));
+    std::vector<std::uint16_t> padded;
+    ChunkMesher mesher;
+    for (auto _ : state) {
+        const ChunkGeometry& g = BuildThroughComponentPath(world.Center(), padded, mesher);
+        benchmark::DoNotOptimize(&g);
+    }
+    Report(state, mesher.Geometry());
+    const reference::Result literal = reference::LiteralChunkMesher(world.Center()).RebuildMesh();
+    if (!SameAsLiteral(mesher.Geometry(), literal))
+        state.SkipWithError("the component path differs from the literal procedure on Chunk");
+}
+
+// The literal procedure: every read through Chunk::GetVoxel, every block through GetVoxelType.
+void BM_ChunkMesh_Literal(benchmark::State& state) {
+    RealChunks world(static_cast<Kind>(state.range(0)));
+    for (auto _ : state) {
+        reference::Result r = reference::LiteralChunkMesher(world.Center()).RebuildMesh();
+        benchmark::DoNotOptimize(r.sections.data());
+    }
+}
+
+// For scale: the whole component rebuild, lists handed over to meshes with normals.
+void BM_ChunkMesh_RebuildMesh(benchmark::State& state) {
+    RealChunks world(static_cast<Kind>(state.range(0)));
+    ChunkMeshCreator& creator = *world.Center().MeshCreator;
+    for (auto _ : state) creator.RebuildMesh();
+}
+
 #define KV_MESHER_BENCH(fn)                                                              \
     BENCHMARK(fn)->Name(#fn "/surface")->Arg(kSurface)->Unit(benchmark::kMicrosecond); \
     BENCHMARK(fn)->Name(#fn "/solid")->Arg(kSolid)->Unit(benchmark::kMicrosecond)
@@ -207,6 +398,10 @@ KV_MESHER_BENCH(BM_Mesher_Pad);
 KV_MESHER_BENCH(BM_Mesher_Mesh);
 KV_MESHER_BENCH(BM_Mesher_PadAndMesh);
 KV_MESHER_BENCH(BM_Mesher_Literal);
+KV_MESHER_BENCH(BM_ChunkMesh_CopyVoxels);
+KV_MESHER_BENCH(BM_ChunkMesh_PadAndBuild);
+KV_MESHER_BENCH(BM_ChunkMesh_Literal);
+KV_MESHER_BENCH(BM_ChunkMesh_RebuildMesh);
 
 }  // namespace
 }  // namespace kv

@@ -28,29 +28,32 @@ constexpr int kCornerSigns[6][4][3] = {
     {{-1, 1, -2}, {1, 1, -2}, {1, -1, -2}, {-1, -1, -2}},      // back
 };
 
-// The four corners of a face as 12 floats (x, y, z of corner 0, then corner 1, …).
+// Faces are tried in this order for every cube voxel.
+constexpr Direction kFaceOrder[6] = {Direction::forward, Direction::back, Direction::up,
+                                     Direction::down,    Direction::right, Direction::left};
+
+// The four corners of each face as 12 floats (x, y, z of corner 0, then corner 1, …), in
+// the order of kFaceOrder.
 struct CornerTable {
     float c[6][12];
 };
 
 constexpr CornerTable MakeCorners(bool render) {
     CornerTable t{};
-    for (int f = 0; f < 6; ++f)
+    for (int i = 0; i < 6; ++i) {
+        const int f = static_cast<int>(kFaceOrder[i]);
         for (int k = 0; k < 4; ++k)
             for (int a = 0; a < 3; ++a) {
                 const int s = kCornerSigns[f][k][a];
                 const float mag = (s == 1 || s == -1) && render ? kE : kH;
-                t.c[f][k * 3 + a] = s > 0 ? mag : -mag;
+                t.c[i][k * 3 + a] = s > 0 ? mag : -mag;
             }
+    }
     return t;
 }
 
 constexpr CornerTable kRenderCorners = MakeCorners(true);
 constexpr CornerTable kColliderCorners = MakeCorners(false);
-
-// Faces are tried in this order for every cube voxel.
-constexpr Direction kFaceOrder[6] = {Direction::forward, Direction::back, Direction::up,
-                                     Direction::down,    Direction::right, Direction::left};
 
 // Four lanes at once; the compiler maps these onto whatever vector unit the target has.
 // The unaligned variants are accessed through their element type's storage, so a store
@@ -59,6 +62,8 @@ using F4 = float __attribute__((vector_size(16)));
 using I4 = int __attribute__((vector_size(16)));
 using F4u = float __attribute__((vector_size(16), aligned(4)));
 using I4u = int __attribute__((vector_size(16), aligned(4)));
+using I2 = int __attribute__((vector_size(8)));
+using I2u = int __attribute__((vector_size(8), aligned(4)));
 
 F4 LoadF4(const float* p) { return *reinterpret_cast<const F4u*>(p); }
 void StoreF4(float* p, F4 v) { *reinterpret_cast<F4u*>(p) = v; }
@@ -79,12 +84,25 @@ struct Position3 {
 
 static_assert(sizeof(glm::vec3) == 3 * sizeof(float) && sizeof(glm::vec2) == 2 * sizeof(float));
 
-// The two triangles of a quad: (0, 1, 3) and (1, 2, 3) from base.
-void WriteQuadTriangles(int* out, int base) {
-    StoreI4(out, I4{base, base + 1, base + 3, base + 1});
-    out[4] = base + 2;
-    out[5] = base + 3;
-}
+// The two triangles (0, 1, 3) and (1, 2, 3) of successive quads, from a base that grows by
+// 4 per quad: two stores and two adds each.
+class QuadIndices {
+public:
+    explicit QuadIndices(int base)
+        : head_{base, base + 1, base + 3, base + 1}, tail_{base + 2, base + 3} {}
+    void Write(int* out) const {
+        StoreI4(out, head_);
+        *reinterpret_cast<I2u*>(out + 4) = tail_;
+    }
+    void Next() {
+        head_ += 4;
+        tail_ += 4;
+    }
+
+private:
+    I4 head_;
+    I2 tail_;
+};
 
 std::uint64_t Load4(const std::uint16_t* p) {
     std::uint64_t w;
@@ -104,36 +122,59 @@ bool AllEqual(const std::uint16_t* p, int runtimeN, std::uint16_t b) {
     return diff == 0;
 }
 
-// Whether the rows beside, above, below, in front of and behind a row of n values (the six
-// face neighbours of every voxel in it) all equal b.
-template <int kN>
-bool NeighboursEqual(const std::uint16_t* row, int runtimeN, std::uint16_t b) {
-    const int n = kN ? kN : runtimeN;
-    const std::ptrdiff_t p = n + 2, p2 = p * p;
-    const std::uint64_t pattern = 0x0001000100010001ull * b;
-    std::uint64_t diff = static_cast<std::uint64_t>((row[-1] ^ b) | (row[n] ^ b));
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const std::uint16_t* c = row + i;
-        diff |= (Load4(c + p) ^ pattern) | (Load4(c - p) ^ pattern) | (Load4(c + p2) ^ pattern) |
-                (Load4(c - p2) ^ pattern);
-    }
-    for (; i < n; ++i)
-        diff |= static_cast<std::uint64_t>((row[i + p] ^ b) | (row[i - p] ^ b) |
-                                           (row[i + p2] ^ b) | (row[i - p2] ^ b));
-    return diff == 0;
+// std::popcount becomes a library call on targets without a popcount instruction.
+int BitCount(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
 }
 
-// Four 16-bit lanes per word: which lanes are not zero (the top bit of each such lane).
-constexpr std::uint64_t kLaneLow = 0x7FFF7FFF7FFF7FFFull;
-constexpr std::uint64_t kLaneTop = 0x8000800080008000ull;
+// What a cell is to the faces around it, one byte per cell (see ClassifyCells).
+enum CellClass : std::uint8_t {
+    kHidesOpaque = 1,   // a solid block: hides faces of solid and semi-transparent blocks
+    kHidesClear = 2,    // a transparent block: hides faces of transparent blocks
+    kUnloaded = 4,      // in a chunk that is not loaded
+    kDrawsOpaque = 8,   // a cube block whose faces follow the solid/semi-transparent rule
+    kDrawsClear = 16,   // a cube block whose faces follow the transparent rule
+    kSpecial = 32,      // needs a visit beyond its faces: custom, no block type, no collider
+};
+constexpr std::uint8_t kMixedRow = 0x80;   // a row of cells of more than one class
 
-std::uint64_t NonZeroLanes(std::uint64_t v) { return (((v & kLaneLow) + kLaneLow) | v) & kLaneTop; }
+// Eight cells per word: byte k of a little-endian load is cell k.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t kByteLow = 0x0101010101010101ull;
 
-// The top bits of the four lanes as bits 0 … 3.
-unsigned LaneBits(std::uint64_t top) {
-    constexpr std::uint64_t gather = (1ull << 48) | (1ull << 33) | (1ull << 18) | (1ull << 3);
-    return static_cast<unsigned>((((top >> 15) * gather) >> 48) & 0xF);
+std::uint64_t Load8(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The faces of eight cells in a row, one byte each, from their class bytes and those of
+// their neighbours in face order: bit i when face kFaceOrder[i] is drawn, bit 6 when the cell
+// needs a visit anyway. hideUnloaded[i] is all ones when faces towards unloaded chunks are
+// not drawn in that direction.
+__attribute__((always_inline)) inline std::uint64_t FaceBits(
+    std::uint64_t own, const std::array<std::uint64_t, 6>& next,
+    const std::array<std::uint64_t, 6>& hideUnloaded) {
+    // Bit 0 of every byte: the cell draws by that rule.
+    const std::uint64_t opaque = own >> 3, clear = own >> 4;
+    std::uint64_t faces = ((own >> 5) & kByteLow) << 6;
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::uint64_t n = next[i];
+        const std::uint64_t shown =
+            ((opaque & ~n) | (clear & ~(n >> 1))) & ~((n >> 2) & hideUnloaded[i]);
+        faces |= (shown & kByteLow) << i;
+    }
+    return faces;
+}
+
+// Bit k set when byte k is not zero; every byte holds at most 7 bits.
+unsigned NonZeroBytes(std::uint64_t w) {
+    const std::uint64_t top = (w + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull;
+    return static_cast<unsigned>(((top >> 7) * 0x0102040810204080ull) >> 56);
 }
 
 }  // namespace
@@ -150,18 +191,18 @@ const ChunkGeometry& ChunkMesher::Build(const ChunkMeshInput& input,
         PrepareBlocks(input, blocks, submeshes);
         switch (input.side) {
             case 16:
-                FindBusyRows<16>(input);
-                FindVisits<16>(input);
+                ClassifyCells<16>(input);
+                FindFaces<16>(input);
                 MeshVoxels<16>(input);
                 break;
             case 32:
-                FindBusyRows<32>(input);
-                FindVisits<32>(input);
+                ClassifyCells<32>(input);
+                FindFaces<32>(input);
                 MeshVoxels<32>(input);
                 break;
             default:
-                FindBusyRows<0>(input);
-                FindVisits<0>(input);
+                ClassifyCells<0>(input);
+                FindFaces<0>(input);
                 MeshVoxels<0>(input);
                 break;
         }
@@ -232,14 +273,11 @@ void ChunkMesher::PrepareBlocks(const ChunkMeshInput& input, const BlockPropsTab
         }
         h.missingTextures = b.missingTextures;
         h.submesh = static_cast<std::uint32_t>(std::clamp(b.submeshIndex, 0, submeshes - 1));
-        // A row of such blocks among the same blocks hides every face and adds no collider.
-        h.rowSkippable = h.mode == kCube && b.transparency != Transparency::semiTransparent &&
-                         !(b.colliderType == ColliderType::none && input.generateColliders);
-        for (std::size_t f = 0; f < 6; ++f) {
-            const glm::vec2 o = b.tiles[f];
+        for (std::size_t i = 0; i < 6; ++i) {
+            const glm::vec2 o = b.tiles[static_cast<std::size_t>(kFaceOrder[i])];
             const float umin = unit * o.x + pad, umax = unit + unit * o.x - pad;
             const float vmin = unit * o.y + pad, vmax = unit + unit * o.y - pad;
-            h.uv[f] = {umin, vmax, umax, vmax, umax, vmin, umin, vmin};
+            h.uv[i] = {umin, vmax, umax, vmax, umax, vmin, umin, vmin};
         }
     }
     // Empty space, and unloaded cells, are simply passed over.
@@ -249,89 +287,130 @@ void ChunkMesher::PrepareBlocks(const ChunkMeshInput& input, const BlockPropsTab
         hot_[id].mode = kSkip;
         hot_[id].special = false;
     }
-}
 
-template <int kSide>
-void ChunkMesher::FindBusyRows(const ChunkMeshInput& input) {
-    const int s = kSide ? kSide : input.side;
-    const std::size_t words = (static_cast<std::size_t>(s) + 63) / 64;
-    busyRows_.assign(static_cast<std::size_t>(s) * words, 0);
-    const std::uint16_t* padded = input.padded.data();
-    const std::size_t hotCount = hot_.size() - 1;
-    for (int y = 0; y < s; ++y) {
-        for (int z = 0; z < s; ++z) {
-            const std::uint16_t* row = padded + PaddedIndex(0, y, z, s);
-            const std::uint16_t b = row[0];
-            bool idle = false;
-            if (AllEqual<kSide>(row, s, b)) {
-                if (b == 0 || b == kUnloadedVoxel)
-                    idle = true;
-                else if (b < hotCount && hot_[b].rowSkippable)
-                    idle = NeighboursEqual<kSide>(row, s, b);
-            }
-            if (!idle)
-                busyRows_[static_cast<std::size_t>(y) * words + static_cast<std::size_t>(z) / 64] |=
-                    std::uint64_t{1} << (z % 64);
+    cellClass_.resize(65536);
+    for (std::size_t id = 0; id < cellClass_.size(); ++id) {
+        const HotBlock& h = hot_[std::min(id, blocks.Size())];
+        std::uint8_t c = 0;
+        switch (kinds_[id]) {
+            case NeighbourKind::solid: c = kHidesOpaque; break;
+            case NeighbourKind::transparent: c = kHidesClear; break;
+            case NeighbourKind::unloaded: c = kUnloaded; break;
+            case NeighbourKind::semiTransparent: break;
         }
+        if (h.mode == kCube)
+            c |= h.faceClass == static_cast<std::uint8_t>(Transparency::transparent) ? kDrawsClear
+                                                                                    : kDrawsOpaque;
+        if (h.special && id != kUnloadedVoxel) c |= kSpecial;
+        cellClass_[id] = c;
     }
 }
 
-// Within busy rows, the voxels worth a look: not empty, and not the same skippable block as
-// all six neighbours. Compared four voxels at a time on the raw ids.
+// The class of every padded cell the faces depend on: the chunk's rows with their two
+// border cells, and the face layers of the neighbours. A row of one id, the common case, is
+// looked up once and noted in rowClass_.
 template <int kSide>
-void ChunkMesher::FindVisits(const ChunkMeshInput& input) {
+void ChunkMesher::ClassifyCells(const ChunkMeshInput& input) {
+    const int s = kSide ? kSide : input.side;
+    const std::size_t p = static_cast<std::size_t>(s) + 2;
+    classes_.resize(PaddedSize(s));
+    rowClass_.assign(p * p, kMixedRow);
+    const std::uint16_t* padded = input.padded.data();
+    const std::uint8_t* table = cellClass_.data();
+    // Row (y, z) from x = from, n cells; kN > 0 fixes n at compile time.
+    auto classify = [&]<int kN>(int y, int z, int from, int runtimeN) {
+        const int n = kN ? kN : runtimeN;
+        const std::size_t at = PaddedIndex(from, y, z, s);
+        const std::uint16_t* ids = padded + at;
+        std::uint8_t* out = classes_.data() + at;
+        if (AllEqual<kN>(ids, n, ids[0])) {
+            const std::uint8_t c = table[ids[0]];
+            std::memset(out, c, static_cast<std::size_t>(n));
+            rowClass_[static_cast<std::size_t>(y + 1) + static_cast<std::size_t>(z + 1) * p] = c;
+        } else {
+#pragma GCC unroll 8
+            for (int i = 0; i < n; ++i) out[i] = table[ids[i]];
+        }
+    };
+    for (int z = -1; z <= s; ++z)
+        for (int y = -1; y <= s; ++y) {
+            const bool yOut = y < 0 || y == s, zOut = z < 0 || z == s;
+            if (yOut && zOut) continue;   // edge rows: never read
+            if (yOut || zOut)
+                classify.template operator()<kSide>(y, z, 0, s);
+            else
+                classify.template operator()<kSide ? kSide + 2 : 0>(y, z, -1, s + 2);
+        }
+}
+
+// The faces of every voxel of the chunk into faceMasks_ (at its padded index), and the voxels
+// with faces or other work, as z masks per (x, y), into visits_. Rows of one block whose
+// neighbours hide all its faces are passed over whole.
+template <int kSide>
+void ChunkMesher::FindFaces(const ChunkMeshInput& input) {
     const int s = kSide ? kSide : input.side;
     const std::size_t su = static_cast<std::size_t>(s);
     const std::size_t words = (su + 63) / 64;
-    const std::ptrdiff_t p = s + 2, p2 = p * p;
+    const std::size_t p = su + 2;
+    faceMasks_.resize(PaddedSize(s));
     visits_.assign(su * su * words, 0);
-    const std::uint16_t* padded = input.padded.data();
-    const HotBlock* hot = hot_.data();
-    const std::size_t hotCount = hot_.size() - 1;
-    auto skippable = [&](std::uint16_t id) { return id < hotCount && hot[id].rowSkippable; };
+    const std::ptrdiff_t pp = static_cast<std::ptrdiff_t>(p);
+    const std::array<std::ptrdiff_t, 6> step = {pp * pp, -pp * pp, pp, -pp, 1, -1};   // face order
+    std::array<std::uint64_t, 6> hideUnloaded{};
+    for (std::size_t i = 0; i < 6; ++i)
+        hideUnloaded[i] = input.showBorderFaces || kFaceOrder[i] == Direction::up ? 0 : ~0ull;
+    constexpr std::uint8_t draws = kDrawsOpaque | kDrawsClear | kSpecial;
 
-    for (int y = 0; y < s; ++y) {
-        const std::uint64_t* busy = busyRows_.data() + static_cast<std::size_t>(y) * words;
-        for (std::size_t w = 0; w < words; ++w) {
-            for (std::uint64_t bits = busy[w]; bits; bits &= bits - 1) {
-                const int z = static_cast<int>(w * 64) + std::countr_zero(bits);
-                const std::uint16_t* row = padded + PaddedIndex(0, y, z, s);
-                const std::uint64_t zBit = std::uint64_t{1} << (z % 64);
-                const std::size_t zWord = static_cast<std::size_t>(z) / 64;
-                auto mark = [&](unsigned lanes, int x0) {
-                    for (; lanes; lanes &= lanes - 1) {
-                        const auto x = static_cast<std::size_t>(x0 + std::countr_zero(lanes));
-                        visits_[(x * su + static_cast<std::size_t>(y)) * words + zWord] |= zBit;
-                    }
+    for (int z = 0; z < s; ++z)
+        for (int y = 0; y < s; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y + 1) + static_cast<std::size_t>(z + 1) * p;
+            if (const std::uint8_t c = rowClass_[row]; c != kMixedRow) {
+                if (!(c & draws)) continue;
+                // A mixed neighbour row has none of these bits.
+                const std::uint8_t around =
+                    rowClass_[row + 1] & rowClass_[row - 1] & rowClass_[row + p] & rowClass_[row - p];
+                const bool opaqueHidden = !(c & kDrawsOpaque) || (c & around & kHidesOpaque);
+                const bool clearHidden = !(c & kDrawsClear) || (c & around & kHidesClear);
+                if (!(c & kSpecial) && opaqueHidden && clearHidden) continue;
+            }
+            const std::size_t at = PaddedIndex(0, y, z, s);
+            const std::uint8_t* cells = classes_.data() + at;
+            std::uint8_t* faces = faceMasks_.data() + at;
+            const std::uint64_t zBit = std::uint64_t{1} << (z % 64);
+            const std::size_t zWord = static_cast<std::size_t>(z) / 64;
+            auto mark = [&](unsigned cellsWithWork, int x0) {
+                for (; cellsWithWork; cellsWithWork &= cellsWithWork - 1) {
+                    const auto x = static_cast<std::size_t>(x0 + std::countr_zero(cellsWithWork));
+                    visits_[(x * su + static_cast<std::size_t>(y)) * words + zWord] |= zBit;
+                }
+            };
+            int x0 = 0;
+            for (; x0 + 8 <= s; x0 += 8) {
+                const std::uint8_t* c = cells + x0;
+                const std::uint64_t f = FaceBits(
+                    Load8(c),
+                    {Load8(c + step[0]), Load8(c + step[1]), Load8(c + step[2]), Load8(c + step[3]),
+                     Load8(c + step[4]), Load8(c + step[5])},
+                    hideUnloaded);
+                std::memcpy(faces + x0, &f, sizeof f);
+                mark(NonZeroBytes(f), x0);
+            }
+            if (x0 < s) {
+                // The last cells through copies, so reads and writes stay in the row; the
+                // cells past the end are class 0 and draw nothing.
+                const auto n = static_cast<std::size_t>(s - x0);
+                auto partial = [&](const std::uint8_t* from) {
+                    std::uint64_t w = 0;
+                    std::memcpy(&w, from, n);
+                    return w;
                 };
-                int x0 = 0;
-                for (; x0 + 4 <= s; x0 += 4) {
-                    const std::uint16_t* c = row + x0;
-                    const std::uint64_t v = Load4(c);
-                    const std::uint64_t differs =
-                        NonZeroLanes((v ^ Load4(c - 1)) | (v ^ Load4(c + 1)) | (v ^ Load4(c + p)) |
-                                     (v ^ Load4(c - p)) | (v ^ Load4(c + p2)) | (v ^ Load4(c - p2)));
-                    const std::uint64_t live = NonZeroLanes(v) & NonZeroLanes(~v);
-                    unsigned visit = LaneBits(differs & live);
-                    // Same as every neighbour: only blocks that show faces among their own
-                    // kind, or need more than faces, still count.
-                    for (unsigned same = LaneBits(~differs & live); same; same &= same - 1) {
-                        const int lane = std::countr_zero(same);
-                        if (!skippable(c[lane])) visit |= 1u << lane;
-                    }
-                    mark(visit, x0);
-                }
-                for (; x0 < s; ++x0) {
-                    const std::uint16_t* c = row + x0;
-                    const std::uint16_t v = *c;
-                    if (v == 0 || v == kUnloadedVoxel) continue;
-                    const bool same = c[-1] == v && c[1] == v && c[p] == v && c[-p] == v &&
-                                      c[p2] == v && c[-p2] == v;
-                    if (!same || !skippable(v)) mark(1u, x0);
-                }
+                std::array<std::uint64_t, 6> next;
+                for (std::size_t i = 0; i < 6; ++i) next[i] = partial(cells + x0 + step[i]);
+                const std::uint64_t f = FaceBits(partial(cells + x0), next, hideUnloaded);
+                std::memcpy(faces + x0, &f, n);
+                mark(NonZeroBytes(f), x0);
             }
         }
-    }
 }
 
 template <int kSide>
@@ -343,30 +422,8 @@ void ChunkMesher::MeshVoxels(const ChunkMeshInput& input) {
     const std::uint16_t* padded = input.padded.data();
     const HotBlock* hot = hot_.data();
     const std::size_t hotCount = hot_.size() - 1;   // hot[hotCount]: ids past the table
-    const NeighbourKind* kinds = kinds_;
     const bool colliders = colliders_;
-
-    // faces[transparency][kind]: bit i set when face kFaceOrder[i] of a block of that
-    // transparency is drawn towards a neighbour of that NeighbourKind.
-    std::uint8_t faces[4][4] = {};   // class 3 draws nothing
-    for (int t = 0; t < 3; ++t)
-        for (int k = 0; k < 4; ++k) {
-            std::uint8_t m = 0;
-            for (int i = 0; i < 6; ++i) {
-                bool shown;
-                if (k == static_cast<int>(NeighbourKind::unloaded))
-                    shown = input.showBorderFaces || kFaceOrder[i] == Direction::up;
-                else if (t == static_cast<int>(Transparency::transparent))
-                    shown = k != static_cast<int>(NeighbourKind::transparent);
-                else
-                    shown = k != static_cast<int>(NeighbourKind::solid);
-                if (shown) m |= static_cast<std::uint8_t>(1 << i);
-            }
-            faces[t][k] = m;
-        }
-
-    const std::ptrdiff_t stepZ = static_cast<std::ptrdiff_t>(p * p);
-    const std::ptrdiff_t stepY = static_cast<std::ptrdiff_t>(p);
+    const std::uint8_t* faceMasks = faceMasks_.data();
     const std::size_t perRow = static_cast<std::size_t>(s);
     const std::size_t cubeV = cubeVertices_.size();
     const std::size_t cubeT = cubeTriangles_.size();
@@ -375,7 +432,7 @@ void ChunkMesher::MeshVoxels(const ChunkMeshInput& input) {
         const std::uint64_t* slab = visits_.data() + static_cast<std::size_t>(x) * perRow * words;
         std::size_t count = 0;
         for (std::size_t w = 0; w < perRow * words; ++w)
-            count += static_cast<std::size_t>(std::popcount(slab[w]));
+            count += static_cast<std::size_t>(BitCount(slab[w]));
         if (!count) continue;
         // Room for the worst the cube voxels of this slab add; custom meshes make their own.
         g.vertices_.EnsureFree(count * 24);
@@ -400,16 +457,7 @@ void ChunkMesher::MeshVoxels(const ChunkMeshInput& input) {
                     const std::uint16_t* cell = column + static_cast<std::size_t>(z + 1) * p * p;
                     const std::uint16_t id = *cell;
                     const HotBlock& b = hot[id < hotCount ? id : hotCount];
-                    // All six tests without branches; most voxels show nothing, and empty
-                    // space, custom and invalid blocks have a class that shows no face.
-                    const std::uint8_t* shown = faces[b.faceClass];
-                    const unsigned mask = (shown[static_cast<int>(kinds[cell[stepZ]])] & 1u) |
-                                          (shown[static_cast<int>(kinds[cell[-stepZ]])] & 2u) |
-                                          (shown[static_cast<int>(kinds[cell[stepY]])] & 4u) |
-                                          (shown[static_cast<int>(kinds[cell[-stepY]])] & 8u) |
-                                          (shown[static_cast<int>(kinds[cell[1]])] & 16u) |
-                                          (shown[static_cast<int>(kinds[cell[-1]])] & 32u);
-                    if (!(mask | static_cast<unsigned>(b.special))) continue;
+                    const unsigned mask = faceMasks[cell - padded] & 63u;
                     const glm::vec3 pos(fx, fy, static_cast<float>(z));
                     if (b.mode == kCustom) {
                         CustomBlock(id, cell, pos);
@@ -419,7 +467,12 @@ void ChunkMesher::MeshVoxels(const ChunkMeshInput& input) {
                         if (b.mode == kInvalid && id != kUnloadedVoxel) NoteInvalid(id);
                         continue;
                     }
-                    if (mask) EmitFaces(id, b, mask, fx, fy, static_cast<float>(z));
+                    if (mask) {
+                        if (colliders && b.collider == static_cast<std::uint8_t>(ColliderType::cube))
+                            EmitFaces<true>(id, b, mask, fx, fy, static_cast<float>(z));
+                        else
+                            EmitFaces<false>(id, b, mask, fx, fy, static_cast<float>(z));
+                    }
                     if (colliders && b.collider == static_cast<std::uint8_t>(ColliderType::none))
                         AddCube(false, pos);
                 }
@@ -428,30 +481,63 @@ void ChunkMesher::MeshVoxels(const ChunkMeshInput& input) {
     }
 }
 
-inline void ChunkMesher::EmitFaces(std::uint16_t id, const HotBlock& b, unsigned mask, float x, float y,
-                            float z) {
+template <bool kSolidQuads>
+__attribute__((always_inline)) inline void ChunkMesher::EmitFaces(std::uint16_t id, const HotBlock& b,
+                                                                  unsigned mask, float x, float y,
+                                                                  float z) {
     ChunkGeometry& g = geometry_;
-    const bool solidQuads =
-        colliders_ && b.collider == static_cast<std::uint8_t>(ColliderType::cube);
     PodBuffer<int>& tris = g.triangles_[b.submesh];
+    const unsigned faces = mask;
+    // The list ends and counters live in locals while the faces are written: stores of ints
+    // and floats could otherwise alias the members, forcing a reload after every store.
+    glm::vec3* v = g.vertices_.Cursor();
+    glm::vec2* uv = g.uvs_.Cursor();
+    int* t = tris.Cursor();
+    glm::vec3* sv = g.solidVertices_.Cursor();
+    int* st = g.solidTriangles_.Cursor();
+    int count = faceCount_;
+    QuadIndices quad(count);
+    QuadIndices solidQuad(solidCount_);
     const Position3 at(x, y, z);
     for (; mask; mask &= mask - 1) {
-        const auto f = static_cast<std::size_t>(kFaceOrder[std::countr_zero(mask)]);
-        const int base = faceCount_;
-        faceCount_ += 4;
-        at.Write(g.vertices_.Claim(4), kRenderCorners.c[f]);
-        if (solidQuads) {
-            at.Write(g.solidVertices_.Claim(4), kColliderCorners.c[f]);
-            WriteQuadTriangles(g.solidTriangles_.Claim(6), solidCount_);
-            solidCount_ += 4;
+        const int i = std::countr_zero(mask);
+        at.Write(v, kRenderCorners.c[i]);
+        v += 4;
+        if constexpr (kSolidQuads) {
+            at.Write(sv, kColliderCorners.c[i]);
+            sv += 4;
+            solidQuad.Write(st);
+            solidQuad.Next();
+            st += 6;
         }
-        if (b.missingTextures) Note(MeshDiagnosticKind::missingTextures, id);
-        float* uv = &g.uvs_.Claim(4)->x;
-        StoreF4(uv, LoadF4(b.uv[f].data()));
-        StoreF4(uv + 4, LoadF4(b.uv[f].data() + 4));
-        WriteQuadTriangles(tris.Claim(6), base);
-        if (static_cast<std::size_t>(faceCount_) > kFaceSplitLimit) Split();
+        const float* tile = b.uv[static_cast<std::size_t>(i)].data();
+        float* u = &uv->x;
+        StoreF4(u, LoadF4(tile));
+        StoreF4(u + 4, LoadF4(tile + 4));
+        uv += 4;
+        quad.Write(t);
+        quad.Next();
+        t += 6;
+        count += 4;
+        if (static_cast<std::size_t>(count) > kFaceSplitLimit) {
+            g.vertices_.Commit(v);
+            tris.Commit(t);
+            Split();
+            count = 0;
+            quad = QuadIndices(0);
+        }
     }
+    g.vertices_.Commit(v);
+    g.uvs_.Commit(uv);
+    tris.Commit(t);
+    faceCount_ = count;
+    if constexpr (kSolidQuads) {
+        g.solidVertices_.Commit(sv);
+        g.solidTriangles_.Commit(st);
+        solidCount_ += 4 * BitCount(faces);
+    }
+    if (b.missingTextures)
+        Note(MeshDiagnosticKind::missingTextures, id, static_cast<std::uint32_t>(BitCount(faces)));
 }
 
 void ChunkMesher::CustomBlock(std::uint16_t id, const std::uint16_t* cell, glm::vec3 pos) {
@@ -537,12 +623,12 @@ void ChunkMesher::Split() {
     faceCount_ = 0;
 }
 
-void ChunkMesher::Note(MeshDiagnosticKind kind, std::uint16_t id) {
+void ChunkMesher::Note(MeshDiagnosticKind kind, std::uint16_t id, std::uint32_t count) {
     auto& d = geometry_.diagnostics_;
     if (!d.empty() && d.back().kind == kind && d.back().id == id)
-        ++d.back().count;
+        d.back().count += count;
     else
-        d.push_back({kind, id, 1});
+        d.push_back({kind, id, count});
 }
 
 void ChunkMesher::NoteInvalid(std::uint16_t id) {

@@ -53,9 +53,9 @@ private:
         bool special = true;          // needs more than cube faces: custom, invalid, no collider
         std::uint8_t collider = 0;
         bool missingTextures = false;
-        bool rowSkippable = false;
         std::uint32_t submesh = 0;
-        // Per Facing, the UVs of corners 0 … 3 as (u, v) pairs.
+        // Per face in build order (forward, back, up, down, right, left), the UVs of
+        // corners 0 … 3 as (u, v) pairs.
         std::array<std::array<float, 8>, 6> uv{};
     };
 
@@ -63,17 +63,19 @@ private:
     void PrepareBlocks(const ChunkMeshInput& input, const BlockPropsTable& blocks, int submeshes);
     // kSide > 0 fixes the side length at compile time for the common sizes.
     template <int kSide>
-    void FindBusyRows(const ChunkMeshInput& input);
+    void ClassifyCells(const ChunkMeshInput& input);
     template <int kSide>
-    void FindVisits(const ChunkMeshInput& input);
+    void FindFaces(const ChunkMeshInput& input);
     template <int kSide>
     void MeshVoxels(const ChunkMeshInput& input);
     // Coordinates come as separate floats: packing them into a vector through memory stalls.
+    // kSolidQuads: the faces also go to the solid collider.
+    template <bool kSolidQuads>
     void EmitFaces(std::uint16_t id, const HotBlock& b, unsigned mask, float x, float y, float z);
     void CustomBlock(std::uint16_t id, const std::uint16_t* cell, glm::vec3 position);
     void AddCube(bool solid, glm::vec3 position);
     void Split();
-    void Note(MeshDiagnosticKind kind, std::uint16_t id);
+    void Note(MeshDiagnosticKind kind, std::uint16_t id, std::uint32_t count = 1);
     void NoteInvalid(std::uint16_t id);
 
     ChunkGeometry geometry_;
@@ -94,8 +96,15 @@ private:
     std::array<std::ptrdiff_t, 6> neighbourStep_{};   // by Direction
     std::vector<glm::vec3> cubeVertices_;
     std::vector<int> cubeTriangles_;
-    std::vector<std::uint64_t> busyRows_;   // bit z of word y·words + z/64: row (y, z) has work
-    // Voxels that need a look, as z masks per (x, y): bit z of word (x·side + y)·words + z/64.
+    // How a cell stands to the faces around it (CellClass in ChunkMesher.cpp): per id (65536
+    // entries, kept with hot_), per padded cell, and per padded row (y+1) + (z+1)·P when the
+    // whole row has one class.
+    std::vector<std::uint8_t> cellClass_;
+    std::vector<std::uint8_t> classes_;
+    std::vector<std::uint8_t> rowClass_;
+    // Per padded cell of the chunk: bit i when face i of the build order is drawn.
+    std::vector<std::uint8_t> faceMasks_;
+    // Voxels with faces or other work, as z masks per (x, y): bit z of word (x·side + y)·words + z/64.
     std::vector<std::uint64_t> visits_;
     std::vector<std::uint16_t> invalidSeen_;
 };

@@ -37,6 +37,10 @@ public:
         end_ += n;
         return p;
     }
+    // For writers that keep the end in a local while they fill the room EnsureFree made:
+    // Cursor() is where the next element goes, Commit(end) keeps everything up to end.
+    T* Cursor() { return end_; }
+    void Commit(T* end) { end_ = end; }
     void Append(std::span<const T> items) {
         EnsureFree(items.size());
         if (!items.empty()) std::memcpy(Claim(items.size()), items.data(), items.size_bytes());
