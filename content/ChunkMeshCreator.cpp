@@ -8,6 +8,7 @@
 #include "content/PaddedVoxels.h"
 #include "core/Chunk.h"
 #include "core/Engine.h"
+#include "platform/Log.h"
 #include "platform/MeshCollider.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
@@ -71,6 +72,9 @@ void ChunkMeshCreator::RebuildMesh() {
     const ChunkGeometry& g = SharedMesher().Build(input, CurrentBlockProps());
 
     const int sections = g.SectionCount();
+    if (sections > 1 && !chunk->MeshContainer)
+        Log::Error("Kavelt: Chunk " + chunk->ChunkIndex.ToString() +
+                   " needs more than one mesh, but the chunk template has no MeshContainer; part of it is not shown.");
     for (int s = 0; s + 1 < sections; ++s) {
         if (!chunk->MeshContainer) break;
         SceneObject* part = AddChild(Object(), *chunk->MeshContainer);
