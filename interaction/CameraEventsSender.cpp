@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/Engine.h"
-#include "interaction/VoxelEvents.h"
+#include "interaction/RaiseVoxelEvent.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"
@@ -13,16 +13,6 @@
 
 namespace kv {
 namespace {
-
-// Raises events on one fresh copy of the block type's template, destroyed afterwards.
-template <class Fn>
-void OnBlockCopy(const VoxelInfo& info, Fn&& raise) {
-    SceneObject* tmpl = Engine::GetVoxelTemplate(info.GetVoxel());
-    if (!tmpl) return;
-    SceneObject* copy = Runtime::Current().Clone(*tmpl);
-    if (VoxelEvents* events = copy->GetComponent<VoxelEvents>()) raise(*events);
-    Destroy(copy);
-}
 
 std::optional<VoxelInfo> LookRay(float range) {
     const Camera* cam = Camera::main;
@@ -56,7 +46,7 @@ void CameraEventsSender::OnFrame() {
 
 void CameraEventsSender::LookEvents() {
     if (std::optional<VoxelInfo> info = LookRay(Range))
-        OnBlockCopy(*info, [&](VoxelEvents& e) { e.OnLook(*info); });
+        RaiseVoxelEvent(info->GetVoxel(), [&](VoxelEvents& e) { e.OnLook(*info); });
     else
         HideHighlight();
 }
@@ -67,7 +57,7 @@ void CameraEventsSender::CursorEvents() {
     std::optional<VoxelInfo> info =
         Engine::VoxelRaycast(cam->RayThroughScreenPoint(Input::PointerPosition()), kCursorRange, false);
     if (!info) return HideHighlight();
-    OnBlockCopy(*info, [&](VoxelEvents& e) {
+    RaiseVoxelEvent(info->GetVoxel(), [&](VoxelEvents& e) {
         e.OnLook(*info);
         for (int button = 0; button < 3; ++button) {
             if (Input::PointerDown(button)) e.OnMouseDown(button, *info);
@@ -88,7 +78,7 @@ void CameraEventsSender::ButtonAction(int mouseButton, bool swingFirst) {
     std::optional<VoxelInfo> info = LookRay(Range);
     if (!swingFirst && hasar) hasar->Dal();
     if (info) {
-        OnBlockCopy(*info, [&](VoxelEvents& e) {
+        RaiseVoxelEvent(info->GetVoxel(), [&](VoxelEvents& e) {
             e.OnLook(*info);
             e.OnMouseDown(mouseButton, *info);
         });

@@ -5,24 +5,10 @@
 #include "core/Chunk.h"
 #include "core/Engine.h"
 #include "core/VoxelNetwork.h"
-#include "interaction/VoxelEvents.h"
+#include "interaction/RaiseVoxelEvent.h"
 #include "platform/Runtime.h"
 
 namespace kv {
-namespace {
-
-// Raises an event on a fresh copy of the block type's template, destroyed afterwards.
-template <class Fn>
-void Dispatch(std::uint16_t id, Fn&& raise) {
-    SceneObject* tmpl = Engine::GetVoxelTemplate(id);
-    if (!tmpl) return;
-    SceneObject* copy = Runtime::Current().Clone(*tmpl);
-    if (VoxelEvents* events = copy->GetComponent<VoxelEvents>()) raise(*events);
-    Destroy(copy);
-}
-
-}  // namespace
-
 std::uint16_t Voxel::GetID() const {
     // The second piece of the name split at "_".
     std::string_view name = Object().name;
@@ -42,7 +28,7 @@ void Voxel::DestroyBlock(const VoxelInfo& voxelInfo) {
         if (VoxelNetwork* client = VoxelNetwork::Client()) client->SendPlaceBlock(voxelInfo, 0);
         return;
     }
-    Dispatch(voxelInfo.GetVoxel(), [&](VoxelEvents& e) { e.OnBlockDestroy(voxelInfo); });
+    RaiseVoxelEvent(voxelInfo.GetVoxel(), [&](VoxelEvents& e) { e.OnBlockDestroy(voxelInfo); });
     voxelInfo.chunk->SetVoxel(voxelInfo.index, 0, true);
 }
 
@@ -52,7 +38,7 @@ void Voxel::PlaceBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {
         return;
     }
     voxelInfo.chunk->SetVoxel(voxelInfo.index, data, true);
-    Dispatch(data, [&](VoxelEvents& e) { e.OnBlockPlace(voxelInfo); });
+    RaiseVoxelEvent(data, [&](VoxelEvents& e) { e.OnBlockPlace(voxelInfo); });
 }
 
 void Voxel::ChangeBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {
@@ -61,11 +47,11 @@ void Voxel::ChangeBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {
         return;
     }
     voxelInfo.chunk->SetVoxel(voxelInfo.index, data, true);
-    Dispatch(data, [&](VoxelEvents& e) { e.OnBlockChange(voxelInfo); });
+    RaiseVoxelEvent(data, [&](VoxelEvents& e) { e.OnBlockChange(voxelInfo); });
 }
 
 void Voxel::DestroyBlockMultiplayer(const VoxelInfo& voxelInfo, int sender) {
-    Dispatch(voxelInfo.GetVoxel(), [&](VoxelEvents& e) {
+    RaiseVoxelEvent(voxelInfo.GetVoxel(), [&](VoxelEvents& e) {
         e.OnBlockDestroy(voxelInfo);
         e.OnBlockDestroyMultiplayer(voxelInfo, sender);
     });
@@ -74,7 +60,7 @@ void Voxel::DestroyBlockMultiplayer(const VoxelInfo& voxelInfo, int sender) {
 
 void Voxel::PlaceBlockMultiplayer(const VoxelInfo& voxelInfo, std::uint16_t data, int sender) {
     voxelInfo.chunk->SetVoxel(voxelInfo.index, data, true);
-    Dispatch(data, [&](VoxelEvents& e) {
+    RaiseVoxelEvent(data, [&](VoxelEvents& e) {
         e.OnBlockPlace(voxelInfo);
         e.OnBlockPlaceMultiplayer(voxelInfo, sender);
     });
@@ -82,7 +68,7 @@ void Voxel::PlaceBlockMultiplayer(const VoxelInfo& voxelInfo, std::uint16_t data
 
 void Voxel::ChangeBlockMultiplayer(const VoxelInfo& voxelInfo, std::uint16_t data, int sender) {
     voxelInfo.chunk->SetVoxel(voxelInfo.index, data, true);
-    Dispatch(data, [&](VoxelEvents& e) {
+    RaiseVoxelEvent(data, [&](VoxelEvents& e) {
         e.OnBlockChange(voxelInfo);
         e.OnBlockChangeMultiplayer(voxelInfo, sender);
     });
