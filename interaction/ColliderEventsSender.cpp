@@ -3,7 +3,7 @@
 #include "core/Chunk.h"
 #include "core/Engine.h"
 #include "core/VoxelInfo.h"
-#include "interaction/VoxelEvents.h"
+#include "interaction/RaiseVoxelEvent.h"
 #include "platform/Runtime.h"
 
 namespace kv {
@@ -15,18 +15,15 @@ void ColliderEventsSender::OnFrame() {
     const Index index = chunk->PositionToVoxelIndex(transform().position());
     const VoxelInfo info(index, chunk);
     const bool stay = chunk == LastChunk && chunkObject->Id() == lastChunkObject_ && LastIndex && *LastIndex == index;
-    SceneObject* copy = nullptr;
-    if (SceneObject* tmpl = Engine::GetVoxelTemplate(info.GetVoxel())) copy = Runtime::Current().Clone(*tmpl);
-    if (VoxelEvents* events = copy ? copy->GetComponent<VoxelEvents>() : nullptr) {
+    RaiseVoxelEvent(info.GetVoxel(), [&](VoxelEvents& e) {
         if (stay)
-            events->OnBlockStay(Object(), info);
+            e.OnBlockStay(Object(), info);
         else
-            events->OnBlockEnter(Object(), info);
-    }
+            e.OnBlockEnter(Object(), info);
+    });
     LastIndex = index;
     LastChunk = chunk;
     lastChunkObject_ = chunkObject->Id();
-    if (copy) Destroy(copy);
 }
 
 }  // namespace kv
