@@ -43,9 +43,13 @@ std::string UsageText() {
            "                    (default: $KAVELT_DATA, else $XDG_DATA_HOME/kavelt/data,\n"
            "                    else ~/.local/share/kavelt/data)\n"
            "  --headless        run the game scene without a window\n"
+           "  --view            fly over the world in a window (WASD or arrows to move,\n"
+           "                    drag the mouse to look, L for the lantern, Esc to quit)\n"
+           "  --screenshot FILE with --view and --frames N: write frame N as a PNG, then quit\n"
            "  --frames N        run N frames, then quit\n"
            "  --world NAME      play (or generate) the world NAME\n"
-           "  --at X,Y,Z        with --headless: load the world around this position\n"
+           "  --at X,Y,Z        with --headless: load the world around this position;\n"
+           "                    with --view: start the camera there\n"
            "  --save-at-exit    with --headless: save the whole world before quitting\n";
 }
 
@@ -64,6 +68,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             cl.help = true;
         } else if (a == "--headless") {
             cl.headless = true;
+        } else if (a == "--view") {
+            cl.view = true;
+        } else if (a == "--screenshot") {
+            if (!value(v) || v.empty()) return fail("kavelt: --screenshot needs a file name");
+            cl.screenshot = v;
         } else if (a == "--frames") {
             if (!value(v)) return fail("kavelt: --frames needs a number of frames");
             if (!ParseCount(v, cl.frames))
@@ -87,7 +96,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return fail("kavelt: unknown option \"" + a + "\" (see kavelt --help)");
         }
     }
-    if (!cl.headless && (cl.at || cl.saveAtExit))
+    if (cl.view && cl.headless) return fail("kavelt: --view opens a window; it cannot be combined with --headless");
+    if (cl.screenshot && !cl.view) return fail("kavelt: --screenshot needs --view");
+    if (cl.screenshot && cl.frames < 1) return fail("kavelt: --screenshot needs --frames N (1 or more)");
+    if (cl.view && cl.saveAtExit) return fail("kavelt: --save-at-exit needs --headless");
+    if (!cl.headless && !cl.view && (cl.at || cl.saveAtExit))
         return fail(std::string("kavelt: ") + (cl.at ? "--at" : "--save-at-exit") + " needs --headless");
     return {cl, {}};
 }

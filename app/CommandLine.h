@@ -11,10 +11,12 @@ namespace kv {
 struct CommandLine {
     bool help = false;
     bool headless = false;
+    bool view = false;                     // the world viewer in a window
+    std::optional<std::string> screenshot;  // PNG of the last of --frames frames
     std::int64_t frames = -1;  // -1: until quit
     std::optional<std::string> dataFolder;
     std::optional<std::string> world;       // world name
-    std::optional<std::array<float, 3>> at;  // where a headless run loads the world around
+    std::optional<std::array<float, 3>> at;  // where a headless run or the viewer loads the world around
     bool saveAtExit = false;
 };
 

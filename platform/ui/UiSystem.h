@@ -1,0 +1,38 @@
+#pragma once
+// Runs the retained UI as a frame service: after input is sampled it delivers pointer presses to
+// the topmost element under the pointer that blocks raycasts (to the element only when it is
+// interactive and interactable), drags to the element that holds the press, and the release to
+// that same element; typed text goes to the focused field. In Render it records what the
+// elements show, bottom first, for the UI layer to draw.
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/Runtime.h"
+#include "platform/SceneObject.h"
+
+namespace kv {
+
+class UiElement;
+
+class UiSystem final : public FrameService {
+public:
+    void SampleInput() override;  // register after InputService
+    void Render() override;
+
+    // Every shown element in drawing order (bottom first).
+    static std::vector<UiElement*> Elements();
+    // The element a press at this point lands on: null over the world.
+    static UiElement* HitTest(glm::vec2 point);
+
+    // True while a press that landed on the UI is held: that press does not move the camera.
+    bool PointerOnUi() const { return pointerOnUi_; }
+    UiElement* PressedElement() const;
+
+private:
+    ObjectRef pressedObject_;
+    UiElement* pressed_ = nullptr;
+    bool pointerOnUi_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,174 @@
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Camera.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Rendering.h"
+#include "platform/Time.h"
+#include "platform/ui/TextEntry.h"
+
+namespace kv {
+namespace {
+
+void RefreshScreenSize(SDL_Window* w) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(w, &width, &height);
+    if (width > 0 && height > 0) {
+        Screen::width = width;
+        Screen::height = height;
+    }
+}
+
+// One attempt at a window with a context of the given kind; both stay null on failure.
+bool TryCreate(const WindowOptions& o, bool gles, SDL_Window*& window, SDL_GLContext& context) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    if (GraphicsSettings::antiAliasing > 0) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, GraphicsSettings::antiAliasing);
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!window) return false;
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+    // Without a display SDL would fall back to its invisible offscreen driver (and print the
+    // display servers' complaints): that driver is used only when asked for by SDL_VIDEODRIVER.
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool explicitDriver = requested && *requested;
+    if (!explicitDriver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        error = "no display (DISPLAY is not set)";
+        return nullptr;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!explicitDriver && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        error = "no display (only SDL's " + std::string(driver) + " driver is available)";
+        SDL_Quit();
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    SDL_GLContext context = nullptr;
+    if (!TryCreate(options, true, w->window_, context)) {
+        std::string esError = SDL_GetError();
+        w->gles_ = false;
+        if (!TryCreate(options, false, w->window_, context)) {
+            error = "no OpenGL ES 3.0 or OpenGL 3.3 context (" + esError + "; " + SDL_GetError() + ")";
+            SDL_Quit();
+            return nullptr;
+        }
+    }
+    w->context_ = context;
+    SDL_GL_MakeCurrent(w->window_, context);
+    Time::vSync = options.vsync;
+    if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
+        Log::Info("Vertical sync is not available: " + std::string(SDL_GetError()));
+    RefreshScreenSize(w->window_);
+    w->description_ = std::string(w->gles_ ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " on " +
+                      (driver ? driver : "unknown video driver");
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
+
+void Window::HandleEvent(const SDL_Event& e) {
+    const float h = static_cast<float>(Screen::height);
+    switch (e.type) {
+        case SDL_QUIT:
+            if (Runtime* rt = Runtime::CurrentOrNull()) rt->Quit();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshScreenSize(window_);
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                if (Runtime* rt = Runtime::CurrentOrNull()) rt->Quit();
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) Input::FeedKeyDown(static_cast<int>(e.key.keysym.sym));
+            break;
+        case SDL_TEXTINPUT:
+            TextEntry::Feed(e.text.text);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            Input::FeedPointerPosition({static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
+            if (buttonsHeld_ != 0) mouseMotion_ += glm::vec2(e.motion.xrel, -e.motion.yrel);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            // Buttons count from 0 (left, right, middle) as the input layer numbers them.
+            int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+            glm::vec2 at(static_cast<float>(e.button.x), h - static_cast<float>(e.button.y));
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                buttonsHeld_ |= 1 << button;
+                Input::FeedPointerDown(button, at);
+            } else {
+                buttonsHeld_ &= ~(1 << button);
+                Input::FeedPointerUp(button, at);
+            }
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            glm::vec2 at(e.tfinger.x * static_cast<float>(Screen::width), (1 - e.tfinger.y) * h);
+            if (e.type == SDL_FINGERDOWN) Input::FeedPointerDown(0, at);
+            else if (e.type == SDL_FINGERUP) Input::FeedPointerUp(0, at);
+            else {
+                Input::FeedPointerPosition(at);
+                mouseMotion_ += glm::vec2(e.tfinger.dx * static_cast<float>(Screen::width), -e.tfinger.dy * h);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Window::SampleInput() {
+    mouseMotion_ = glm::vec2(0);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        for (auto& listener : eventListeners) listener(e);
+        HandleEvent(e);
+    }
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    auto held = [&](SDL_Scancode a, SDL_Scancode b) { return keys[a] || keys[b] ? 1.0f : 0.0f; };
+    Input::FeedAxis("Horizontal", held(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) - held(SDL_SCANCODE_A, SDL_SCANCODE_LEFT));
+    Input::FeedAxis("Vertical", held(SDL_SCANCODE_W, SDL_SCANCODE_UP) - held(SDL_SCANCODE_S, SDL_SCANCODE_DOWN));
+    Input::FeedAxis("Mouse X", mouseMotion_.x * mouseAxisScale);
+    Input::FeedAxis("Mouse Y", mouseMotion_.y * mouseAxisScale);
+}
+
+}  // namespace kv

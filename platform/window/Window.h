@@ -1,0 +1,61 @@
+#pragma once
+// The game window and its GL context on SDL2: OpenGL ES 3.0 where it can be made, else desktop
+// OpenGL 3.3 core. As a frame service it polls the window's events first thing in the input step:
+// keys, mouse and touch go into Input, a resize updates Screen, closing the window quits.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/Runtime.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace kv {
+
+struct WindowOptions {
+    std::string title = "Kavelt";
+    int width = 1280;
+    int height = 720;
+    bool vsync = true;
+    bool resizable = true;
+};
+
+class Window final : public FrameService {
+public:
+    // Null, with the reason in error, when there is no display or no usable GL driver.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window() override;
+
+    void SampleInput() override;
+    void SwapBuffers();
+
+    bool IsGles() const { return gles_; }
+    // The shader language line that goes first in every shader of this context.
+    const char* ShaderVersion() const { return gles_ ? "#version 300 es" : "#version 330 core"; }
+    const std::string& Description() const { return description_; }
+    SDL_Window* Handle() const { return window_; }
+    void* Context() const { return context_; }
+
+    // Each polled event goes to these before the window handles it (the UI layer).
+    std::vector<std::function<void(const SDL_Event&)>> eventListeners;
+    float mouseAxisScale = 0.1f;  // "Mouse X"/"Mouse Y" per pixel of motion
+
+private:
+    Window() = default;
+    void HandleEvent(const SDL_Event& e);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool gles_ = true;
+    std::string description_;
+    glm::vec2 mouseMotion_{0};
+    int buttonsHeld_ = 0;
+};
+
+}  // namespace kv
