@@ -23,6 +23,7 @@
 #include "platform/FlyCamera.h"
 #include "platform/Input.h"
 #include "platform/PhysicsLayers.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/Rendering.h"
 #include "platform/Stopwatch.h"
 #include "platform/Files.h"
@@ -238,6 +239,7 @@ int RunWindowed(const kv::CommandLine& cl) {
     kv::PhysicsLayers::SetName(kv::Engine::kNoCollideLayer, kv::Engine::kNoCollideLayerName);
 
     kv::Runtime runtime(std::make_unique<kv::RealClock>());
+    kv::PhysicsWorld physics(runtime);
     SignalWatch signals(runtime);
     kv::InputService input;
     FrameFigures figures(renderer);
@@ -302,6 +304,7 @@ int main(int argc, char** argv) {
     kv::Stopwatch watch;
     watch.Start();
     kv::Runtime runtime(std::make_unique<kv::RealClock>());
+    kv::PhysicsWorld physics(runtime);
     SignalWatch signals(runtime);
     runtime.AddService(&signals);
     kv::RegisterScenes(runtime);
