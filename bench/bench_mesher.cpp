@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/VoxelStatics.h"
 #include "content/BlockPropsTable.h"
 #include "content/BlockTable.h"
 #include "content/ChunkDataFiles.h"
@@ -234,30 +235,13 @@ public:
     }
 };
 
-void ResetVoxelStatics() {
-    Engine::Blocks.clear();
-    Engine::EnableMultiplayer = false;
-    Engine::SaveVoxelData = false;
-    Engine::EnableChunkTimeout = false;
-    Engine::WorldSeed = 1;  // no seed file
-    Engine::KaveltNetwork = nullptr;
-    Engine::EngineInstance = nullptr;
-    Engine::ChunkManagerInstance = nullptr;
-    Engine::ChunkScale = glm::vec3(1);
-    ChunkManager::Chunks.clear();
-    ChunkManager::ChunkUpdateQueue.clear();
-    ChunkManager::ChunksToDestroy.clear();
-    ChunkManager::SpawningChunks = false;
-    ChunkManager::StopSpawning = false;
-    ChunkDataFiles::ResetTables();
-}
 
 // The chunk at the origin of a headless world, with its six neighbours registered and linked;
 // the block table of Blocks on templates, two chunk materials, colliders on.
 class RealChunks {
 public:
     explicit RealChunks(Kind kind) {
-        ResetVoxelStatics();
+        voxeltest::ResetVoxelStatics();
         rt_ = std::make_unique<Runtime>();
         const Blocks table;
         std::vector<SceneObject*> templates;
@@ -314,7 +298,7 @@ public:
     }
     ~RealChunks() {
         rt_.reset();
-        ResetVoxelStatics();
+        voxeltest::ResetVoxelStatics();
     }
     RealChunks(const RealChunks&) = delete;
     RealChunks& operator=(const RealChunks&) = delete;

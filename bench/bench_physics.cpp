@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "tests/support/VoxelStatics.h"
 #include "content/ChunkDataFiles.h"
 #include "content/ChunkExtension.h"
 #include "content/ChunkMeshCreator.h"
@@ -29,29 +30,11 @@ namespace {
 
 constexpr int kSide = 16;
 
-void ResetStatics() {
-    Engine::Blocks.clear();
-    Engine::EnableMultiplayer = false;
-    Engine::SaveVoxelData = false;
-    Engine::EnableChunkTimeout = false;
-    Engine::WorldSeed = 1;  // no seed file
-    Engine::KaveltNetwork = nullptr;
-    Engine::EngineInstance = nullptr;
-    Engine::ChunkManagerInstance = nullptr;
-    Engine::ChunkScale = glm::vec3(1);
-    ChunkManager::Chunks.clear();
-    ChunkManager::ChunkUpdateQueue.clear();
-    ChunkManager::ChunksToDestroy.clear();
-    ChunkManager::SpawningChunks = false;
-    ChunkManager::StopSpawning = false;
-    ChunkDataFiles::ResetTables();
-    PhysicsLayers::Reset();
-}
 
 // The loaded terrain, with the world position of a surface point in the middle of it.
 struct Terrain {
     Terrain() {
-        ResetStatics();
+        voxeltest::ResetVoxelStatics();
         SceneObject* air = rt.CreateTemplate("block_0");
         air->AddComponent<Voxel>()->VTransparency = Transparency::semiTransparent;
         SceneObject* ground = rt.CreateTemplate("block_1");
@@ -107,7 +90,7 @@ struct Terrain {
     }
     ~Terrain() {
         manager = nullptr;
-        ResetStatics();
+        voxeltest::ResetVoxelStatics();
     }
 
     Runtime rt;

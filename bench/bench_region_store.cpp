@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/VoxelStatics.h"
 #include "content/ChunkDataFiles.h"
 #include "content/ChunkExtension.h"
 #include "content/ChunkMeshCreator.h"
@@ -64,20 +65,9 @@ private:
 };
 
 void ResetStoreStatics() {
+    voxeltest::ResetVoxelStatics();
     Engine::ChunkSideLength = kSide;
     Engine::SquaredSideLength = kSide * kSide;
-    Engine::EnableMultiplayer = false;
-    Engine::SaveVoxelData = false;
-    Engine::EnableChunkTimeout = false;
-    Engine::KaveltNetwork = nullptr;
-    Engine::EngineInstance = nullptr;
-    Engine::ChunkManagerInstance = nullptr;
-    Engine::ChunkScale = glm::vec3(1);
-    ChunkManager::Chunks.clear();
-    ChunkManager::ChunkUpdateQueue.clear();
-    ChunkManager::ChunksToDestroy.clear();
-    ChunkDataFiles::SavingChunks = false;
-    ChunkDataFiles::ResetTables();
 }
 
 // Region (0, 0, 0) with all of its 1,000 chunks loaded. Each holds a surface chunk of the real

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "tests/support/VoxelStatics.h"
 #include "content/ChunkDataFiles.h"
 #include "content/ChunkMeshCreator.h"
 #include "content/TerrainGenerator.h"
@@ -35,23 +36,6 @@ public:
     }
 };
 
-void ResetStatics() {
-    Engine::Blocks.clear();
-    Engine::EnableMultiplayer = false;
-    Engine::SaveVoxelData = false;
-    Engine::EnableChunkTimeout = false;
-    Engine::WorldSeed = 1;  // no seed file
-    Engine::KaveltNetwork = nullptr;
-    Engine::EngineInstance = nullptr;
-    Engine::ChunkManagerInstance = nullptr;
-    Engine::ChunkScale = glm::vec3(1);
-    ChunkManager::Chunks.clear();
-    ChunkManager::ChunkUpdateQueue.clear();
-    ChunkManager::ChunksToDestroy.clear();
-    ChunkManager::SpawningChunks = false;
-    ChunkManager::StopSpawning = false;
-    ChunkDataFiles::ResetTables();
-}
 
 struct SequenceFigures {
     double seconds = 0;
@@ -62,7 +46,7 @@ struct SequenceFigures {
 };
 
 SequenceFigures RunSequence(int targetFps) {
-    ResetStatics();
+    voxeltest::ResetVoxelStatics();
     SequenceFigures f;
     {
         Runtime rt;
@@ -113,7 +97,7 @@ SequenceFigures RunSequence(int targetFps) {
             if (holder && holder->HasMesh()) ++f.meshed;
         }
     }
-    ResetStatics();
+    voxeltest::ResetVoxelStatics();
     return f;
 }
 
