@@ -312,6 +312,14 @@ std::vector<SceneObject*> Runtime::FindAllWithTag(const std::string& tag) const 
     return out;
 }
 
+std::vector<SceneObject*> Runtime::ActiveObjects() const {
+    std::vector<SceneObject*> out;
+    out.reserve(objects_.size());
+    for (auto& o : objects_)
+        if (!o->destroyed_ && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
 SceneObject* Runtime::Resolve(std::uint64_t id) const {
     auto it = byId_.find(id);
     return it == byId_.end() ? nullptr : it->second;

@@ -68,6 +68,8 @@ public:
     SceneObject* Find(const std::string& name) const;
     SceneObject* FindWithTag(const std::string& tag) const;
     std::vector<SceneObject*> FindAllWithTag(const std::string& tag) const;
+    // Every active object that is not destroyed, in creation order.
+    std::vector<SceneObject*> ActiveObjects() const;
     SceneObject* Resolve(std::uint64_t id) const;  // null once destroyed
     std::size_t ObjectCount() const { return objects_.size(); }
 

@@ -1,7 +1,6 @@
 #include "platform/render/DrawList.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/Camera.h"
 #include "platform/Runtime.h"
@@ -44,14 +43,8 @@ bool OutsideFrustum(const glm::mat4& clipFromLocal, const Bounds& b) {
 }
 
 std::vector<SceneObject*> DrawList::SceneObjects() {
-    std::vector<SceneObject*> out;
     Runtime* rt = Runtime::CurrentOrNull();
-    if (!rt) return out;
-    std::unordered_set<const SceneObject*> seen;
-    for (const std::string& tag : drawnTags)
-        for (SceneObject* o : rt->FindAllWithTag(tag))
-            if (seen.insert(o).second) out.push_back(o);
-    return out;
+    return rt ? rt->ActiveObjects() : std::vector<SceneObject*>();
 }
 
 const Bounds& DrawList::BoundsOf(const std::shared_ptr<Mesh>& mesh) {

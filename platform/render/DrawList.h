@@ -41,9 +41,7 @@ bool OutsideFrustum(const glm::mat4& clipFromLocal, const Bounds& bounds);
 
 class DrawList {
 public:
-    // Objects carrying these tags are looked at (the runtime lists objects by tag).
-    static inline std::vector<std::string> drawnTags = {"Untagged",  "Player",   "MainCamera", "Evcil",
-                                                        "Saldirgan", "Joystick", "selected block graphics"};
+    // The objects of the current runtime's scene that are active and not destroyed.
     static std::vector<SceneObject*> SceneObjects();
 
     void Build(const std::vector<SceneObject*>& objects, const Camera& camera, float aspect);
