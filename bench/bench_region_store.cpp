@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/TempFolder.h"
 #include "tests/support/VoxelStatics.h"
 #include "content/ChunkDataFiles.h"
 #include "content/ChunkExtension.h"
@@ -44,25 +45,7 @@ constexpr int kRegionChunks = 1000;
 
 double DurationSeconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A fresh folder under /tmp, removed with everything in it afterwards.
-class BenchFolder {
-public:
-    BenchFolder() {
-        char pattern[] = "/tmp/kavelt-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        path_ = made ? made : "/tmp";
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        if (path_ != "/tmp") fs::remove_all(path_, ec);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using BenchFolder = test::TempFolder;
 
 void ResetStoreStatics() {
     voxeltest::ResetVoxelStatics();
