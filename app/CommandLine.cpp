@@ -99,9 +99,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (cl.view && cl.headless) return fail("kavelt: --view opens a window; it cannot be combined with --headless");
     if (cl.screenshot && !cl.view) return fail("kavelt: --screenshot needs --view");
     if (cl.screenshot && cl.frames < 1) return fail("kavelt: --screenshot needs --frames N (1 or more)");
-    if (cl.view && cl.saveAtExit) return fail("kavelt: --save-at-exit needs --headless");
-    if (!cl.headless && !cl.view && (cl.at || cl.saveAtExit))
-        return fail(std::string("kavelt: ") + (cl.at ? "--at" : "--save-at-exit") + " needs --headless");
+    if (!cl.headless && cl.saveAtExit) return fail("kavelt: --save-at-exit needs --headless");
+    if (!cl.headless && !cl.view && cl.at) return fail("kavelt: --at needs --headless or --view");
     return {cl, {}};
 }
 

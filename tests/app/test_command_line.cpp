@@ -62,7 +62,7 @@ TEST(CommandLine, BadFlagsAndValuesNameTheFlag) {
              {{"--data"}, "kavelt: --data needs a folder"},
              {{"--headless", "--at", "1,2"}, "kavelt: --at: \"1,2\" is not a position X,Y,Z"},
              {{"--headless", "--at", "1,2,3,4"}, "kavelt: --at: \"1,2,3,4\" is not a position X,Y,Z"},
-             {{"--at", "1,2,3"}, "kavelt: --at needs --headless"},
+             {{"--at", "1,2,3"}, "kavelt: --at needs --headless or --view"},
              {{"--save-at-exit"}, "kavelt: --save-at-exit needs --headless"},
              {{"--world", "../escape"}, "kavelt: --world: \"../escape\" cannot be a world name (no slashes, not . or ..)"},
              {{"--world", ".."}, "kavelt: --world: \"..\" cannot be a world name (no slashes, not . or ..)"},
