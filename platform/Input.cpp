@@ -8,6 +8,8 @@ struct State {
     std::set<int> keysFed, keysDown;
     std::set<int> downFed, upFed, down, up, held;
     glm::vec2 pointer{0, 0};
+    std::map<int, Input::Touch> touchesFed;  // by id
+    std::vector<Input::Touch> touches;
 };
 
 State& S() {
@@ -39,6 +41,21 @@ void Input::FeedPointerUp(int button, glm::vec2 position) {
 }
 void Input::FeedPointerPosition(glm::vec2 position) { S().pointer = position; }
 
+const std::vector<Input::Touch>& Input::Touches() { return S().touches; }
+
+void Input::FeedTouchDown(int id, glm::vec2 position) { S().touchesFed[id] = Touch{id, position, true, false}; }
+
+void Input::FeedTouchMove(int id, glm::vec2 position) {
+    if (auto it = S().touchesFed.find(id); it != S().touchesFed.end()) it->second.position = position;
+}
+
+void Input::FeedTouchUp(int id, glm::vec2 position) {
+    if (auto it = S().touchesFed.find(id); it != S().touchesFed.end()) {
+        it->second.position = position;
+        it->second.ended = true;
+    }
+}
+
 void Input::Sample() {
     State& s = S();
     s.keysDown = std::move(s.keysFed);
@@ -49,6 +66,12 @@ void Input::Sample() {
     s.upFed.clear();
     for (int b : s.down) s.held.insert(b);
     for (int b : s.up) s.held.erase(b);
+    s.touches.clear();
+    for (auto it = s.touchesFed.begin(); it != s.touchesFed.end();) {
+        s.touches.push_back(it->second);
+        it->second.began = false;
+        it = it->second.ended ? s.touchesFed.erase(it) : std::next(it);
+    }
 }
 
 void Input::Reset() { S() = State{}; }

@@ -4,7 +4,9 @@
 // fed state over when the frame samples input.
 #include <set>
 #include <string>
+#include <map>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -21,12 +23,25 @@ public:
     static bool PointerHeld(int button);
     static glm::vec2 PointerPosition();
 
+    // Touches other than the primary one (the primary finger is pointer 0). A touch is listed
+    // from the frame it began in to the frame it ended in.
+    struct Touch {
+        int id;
+        glm::vec2 position;
+        bool began;
+        bool ended;
+    };
+    static const std::vector<Touch>& Touches();
+
     // Feeding (devices and test scripts).
     static void FeedAxis(const std::string& name, float value);
     static void FeedKeyDown(int key);
     static void FeedPointerDown(int button, glm::vec2 position);
     static void FeedPointerUp(int button, glm::vec2 position);
     static void FeedPointerPosition(glm::vec2 position);
+    static void FeedTouchDown(int id, glm::vec2 position);
+    static void FeedTouchMove(int id, glm::vec2 position);
+    static void FeedTouchUp(int id, glm::vec2 position);
 
     static void Sample();  // the fed events become this frame's state
     static void Reset();

@@ -46,45 +46,49 @@ UiElement* UiSystem::HitTest(glm::vec2 point) {
     return nullptr;
 }
 
-UiElement* UiSystem::PressedElement() const { return pressedObject_ ? pressed_ : nullptr; }
+UiElement* UiSystem::PressedElement() const { return primary_.object ? primary_.element : nullptr; }
 
-void UiSystem::SampleInput() {
-    const glm::vec2 at = Input::PointerPosition();
-    if (!pressedObject_) pressed_ = nullptr;
-
-    if (Input::PointerDown(0)) {
+// One pointer's press, drag and release; every pointer (the mouse or primary finger, and each
+// further finger) holds its own press, so a stick and a look area can be held at once.
+void UiSystem::Handle(PointerPress& p, glm::vec2 at, bool down, bool held, bool up) {
+    if (!p.object) p.element = nullptr;
+    if (down) {
         UiElement* hit = HitTest(at);
-        pointerOnUi_ = hit != nullptr;
+        p.onUi = hit != nullptr;
         for (UiElement* e : Elements())
             if (auto* field = dynamic_cast<TextInput*>(e); field && field != hit) field->focused = false;
         if (hit && hit->interactive && hit->Interactable()) {
-            pressed_ = hit;
-            pressedObject_ = &hit->Object();
+            p.element = hit;
+            p.object = &hit->Object();
             hit->pressed_ = true;
             hit->Pressed(at);
             Deliver(hit->Object(), {at, 0, &hit->Object(), true}, true);
         }
-    } else if (UiElement* p = PressedElement(); p && Input::PointerHeld(0)) {
-        p->Dragged(at);
+    } else if (p.element && held) {
+        p.element->Dragged(at);
     }
-
-    if (Input::PointerUp(0)) {
-        if (UiElement* p = PressedElement()) {
-            const bool inside = p->Rect().Contains(at);
-            p->pressed_ = false;
-            p->Released(at, inside);
-            Deliver(p->Object(), {at, 0, &p->Object(), inside}, false);
+    if (up) {
+        if (p.element) {
+            const bool inside = p.element->Rect().Contains(at);
+            p.element->pressed_ = false;
+            p.element->Released(at, inside);
+            Deliver(p.element->Object(), {at, 0, &p.element->Object(), inside}, false);
         }
-        pressed_ = nullptr;
-        pressedObject_ = ObjectRef();
-        pointerOnUi_ = false;
+        p = PointerPress{};
     }
+}
 
-    // A press held by the UI does not turn the camera, unless it is on a look area.
-    if (pointerOnUi_ && !dynamic_cast<LookArea*>(PressedElement())) {
+void UiSystem::SampleInput() {
+    Handle(primary_, Input::PointerPosition(), Input::PointerDown(0), Input::PointerHeld(0), Input::PointerUp(0));
+    // A press held by the UI does not turn the camera, unless it is on a look area. (Further
+    // fingers come after this, so one of them on a look area still turns it.)
+    if (primary_.onUi && !dynamic_cast<LookArea*>(PressedElement())) {
         Input::FeedAxis("Mouse X", 0);
         Input::FeedAxis("Mouse Y", 0);
     }
+    for (const Input::Touch& t : Input::Touches())
+        Handle(touches_[t.id], t.position, t.began, !t.began && !t.ended, t.ended);
+    std::erase_if(touches_, [](const auto& entry) { return !entry.second.object && !entry.second.onUi; });
 
     const std::string typed = TextEntry::Take();
     for (UiElement* e : Elements())

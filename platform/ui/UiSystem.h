@@ -4,6 +4,7 @@
 // interactive and interactable), drags to the element that holds the press, and the release to
 // that same element; typed text goes to the focused field. In Render it records what the
 // elements show, bottom first, for the UI layer to draw.
+#include <map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -26,13 +27,19 @@ public:
     static UiElement* HitTest(glm::vec2 point);
 
     // True while a press that landed on the UI is held: that press does not move the camera.
-    bool PointerOnUi() const { return pointerOnUi_; }
-    UiElement* PressedElement() const;
+    bool PointerOnUi() const { return primary_.onUi; }
+    UiElement* PressedElement() const;  // of the mouse or primary finger
 
 private:
-    ObjectRef pressedObject_;
-    UiElement* pressed_ = nullptr;
-    bool pointerOnUi_ = false;
+    struct PointerPress {
+        ObjectRef object;  // the pressed element's object, null once it is gone
+        UiElement* element = nullptr;
+        bool onUi = false;
+    };
+    void Handle(PointerPress& press, glm::vec2 at, bool down, bool held, bool up);
+
+    PointerPress primary_;
+    std::map<int, PointerPress> touches_;  // further fingers, by touch id
 };
 
 }  // namespace kv

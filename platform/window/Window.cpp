@@ -143,11 +143,30 @@ void Window::HandleEvent(const SDL_Event& e) {
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
             glm::vec2 at(e.tfinger.x * static_cast<float>(Screen::width), (1 - e.tfinger.y) * h);
-            if (e.type == SDL_FINGERDOWN) Input::FeedPointerDown(0, at);
-            else if (e.type == SDL_FINGERUP) Input::FeedPointerUp(0, at);
-            else {
+            const std::int64_t finger = e.tfinger.fingerId;
+            const bool primary = primaryFinger_ == finger;
+            auto other = fingers_.find(finger);
+            if (e.type == SDL_FINGERDOWN) {
+                if (!primaryFinger_) {
+                    primaryFinger_ = finger;
+                    Input::FeedPointerDown(0, at);
+                } else {
+                    fingers_[finger] = nextTouchId_;
+                    Input::FeedTouchDown(nextTouchId_++, at);
+                }
+            } else if (e.type == SDL_FINGERUP) {
+                if (primary) {
+                    primaryFinger_.reset();
+                    Input::FeedPointerUp(0, at);
+                } else if (other != fingers_.end()) {
+                    Input::FeedTouchUp(other->second, at);
+                    fingers_.erase(other);
+                }
+            } else if (primary) {
                 Input::FeedPointerPosition(at);
                 mouseMotion_ += glm::vec2(e.tfinger.dx * static_cast<float>(Screen::width), -e.tfinger.dy * h);
+            } else if (other != fingers_.end()) {
+                Input::FeedTouchMove(other->second, at);
             }
             break;
         }

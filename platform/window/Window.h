@@ -2,6 +2,9 @@
 // The game window and its GL context on SDL2: OpenGL ES 3.0 where it can be made, else desktop
 // OpenGL 3.3 core. As a frame service it polls the window's events first thing in the input step:
 // keys, mouse and touch go into Input, a resize updates Screen, closing the window quits.
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +59,10 @@ private:
     std::string description_;
     glm::vec2 mouseMotion_{0};
     int buttonsHeld_ = 0;
+    // The first finger down acts as pointer 0; further fingers are touches with small ids.
+    std::optional<std::int64_t> primaryFinger_;
+    std::map<std::int64_t, int> fingers_;
+    int nextTouchId_ = 1;
 };
 
 }  // namespace kv

@@ -192,6 +192,35 @@ TEST_F(UiTest, LookAreaTurnsAndAButtonPressDoesNot) {
     EXPECT_EQ(log, (std::vector<std::string>{"Jump press"}));
 }
 
+TEST_F(UiTest, TwoFingersHoldTheStickAndTheLookAreaAtOnce) {
+    std::vector<std::string> log;
+    SceneObject* look = rt.CreateObject("Look");
+    look->transform().SetParent(&canvas->transform());
+    look->AddComponent<LookArea>()->SetRect({0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Add<Joystick>("Stick", {150, 150}, {100, 100});
+    ButtonAt("Jump", {1200, 100}, log);
+
+    Down({150, 150});  // first finger: the stick
+    Input::FeedTouchDown(1, {600, 300});  // second finger: the look area
+    Move({200, 150});
+    Input::FeedTouchMove(1, {620, 290});
+    rt.step(0.02);
+    EXPECT_NEAR(Input::Axis("Horizontal"), 0.5f, 1e-5f) << "the stick keeps its finger";
+    EXPECT_NEAR(Input::Axis("Mouse X"), 2.0f, 1e-5f) << "the look area turns with the other one";
+    EXPECT_NEAR(Input::Axis("Mouse Y"), -1.0f, 1e-5f);
+
+    Input::FeedTouchUp(1, {620, 290});
+    rt.step(0.02);
+    Input::FeedTouchDown(2, {1200, 100});  // a third finger taps the button
+    rt.step(0.02);
+    Input::FeedTouchUp(2, {1200, 100});
+    rt.step(0.02);
+    EXPECT_EQ(log, (std::vector<std::string>{"Jump press", "Jump release", "Jump click"}));
+    EXPECT_NEAR(Input::Axis("Horizontal"), 0.5f, 1e-5f) << "still held by the first finger";
+    Up({200, 150});
+    EXPECT_EQ(Input::Axis("Horizontal"), 0);
+}
+
 TEST_F(UiTest, LayoutScalesWithTheScreen) {
     SceneObject* o = rt.CreateObject("Panel");
     o->transform().SetParent(&canvas->transform());
