@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -52,26 +53,28 @@ struct World {
     int materialCount = 1;
 };
 
-class LiteralMesher {
+// The rebuild itself, on any Source: Side(), GetVoxel(x, y, z) and GetAdjacentVoxel(x, y, z, d)
+// (65535 where a chunk is not loaded), GetVoxelType(id) (none for an id without a type),
+// ReportInvalid(id), GetTextureOffset(id, facing), Cube(), MaterialCount(), Begin() and the
+// settings ShowBorderFaces(), GenerateColliders(), TextureUnit(), TexturePadding().
+template <class Source>
+class StepByStepMesher {
 public:
-    explicit LiteralMesher(const World& world) : w_(world) {
-        empty_.VTransparency = Transparency::semiTransparent;
-    }
+    explicit StepByStepMesher(Source source) : src_(std::move(source)) {}
 
     Result RebuildMesh() {
         result_ = {};
-        reported_.clear();
-        Faces.assign(static_cast<std::size_t>(std::max(w_.materialCount, 1)), {});
-        const int s = w_.side;
+        src_.Begin();
+        Faces.assign(static_cast<std::size_t>(std::max(src_.MaterialCount(), 1)), {});
+        const int s = src_.Side();
         for (int x = 0; x < s; ++x)
             for (int y = 0; y < s; ++y)
                 for (int z = 0; z < s; ++z) {
-                    const std::uint16_t id = GetVoxel(x, y, z);
+                    const std::uint16_t id = src_.GetVoxel(x, y, z);
                     if (id == 0 || id == 65535) continue;
-                    const BlockTypeInfo* type = GetVoxelType(id);
+                    const BlockTypeInfo* type = src_.GetVoxelType(id);
                     if (!type) {
-                        if (reported_.insert(id).second)
-                            Log::Error("Kavelt: Invalid voxel id: " + std::to_string(id));
+                        src_.ReportInvalid(id);
                         continue;
                     }
                     if (type->VCustomMesh) {
@@ -84,7 +87,7 @@ public:
                     for (Direction d : order)
                         if (CheckAdjacent(x, y, z, d, type->VTransparency))
                             CreateFace(id, static_cast<Facing>(d), type->VColliderType, x, y, z);
-                    if (type->VColliderType == ColliderType::none && w_.generateColliders)
+                    if (type->VColliderType == ColliderType::none && src_.GenerateColliders())
                         AddCubeMesh(x, y, z, false);
                 }
         UpdateMesh();
@@ -96,66 +99,26 @@ public:
     }
 
 private:
-    std::uint16_t GetVoxel(int x, int y, int z) const {
-        const int s = w_.side;
-        auto in = [s](int v) { return v >= 0 && v < s; };
-        if (in(x) && in(y) && in(z)) return w_.center[x + y * s + z * s * s];
-        Direction d = x < 0 ? Direction::left : x >= s ? Direction::right
-                    : y < 0 ? Direction::down : y >= s ? Direction::up
-                    : z < 0 ? Direction::back : Direction::forward;
-        const std::uint16_t* n = w_.neighbours[static_cast<std::size_t>(d)];
-        if (!n) return 65535;
-        x = (x + s) % s;
-        y = (y + s) % s;
-        z = (z + s) % s;
-        return n[x + y * s + z * s * s];
-    }
-
-    static void Step(int& x, int& y, int& z, Direction d) {
-        switch (d) {
-            case Direction::up: ++y; break;
-            case Direction::down: --y; break;
-            case Direction::right: ++x; break;
-            case Direction::left: --x; break;
-            case Direction::forward: ++z; break;
-            case Direction::back: --z; break;
-        }
-    }
-
-    // The block type of an id; 65535 reads as 0. nullptr when the id has none.
-    const BlockTypeInfo* GetVoxelType(std::uint16_t id) const {
-        if (id == 65535) id = 0;
-        if (id >= w_.blocks.size()) return nullptr;
-        return w_.blocks[id];
-    }
-
     // A neighbour without a block type looks like empty space.
-    const BlockTypeInfo& NeighbourType(std::uint16_t id) const {
-        const BlockTypeInfo* t = GetVoxelType(id);
-        if (t) return *t;
-        const BlockTypeInfo* empty = GetVoxelType(0);
-        return empty ? *empty : empty_;
+    Transparency NeighbourTransparency(std::uint16_t id) const {
+        if (const BlockTypeInfo* t = src_.GetVoxelType(id)) return t->VTransparency;
+        const BlockTypeInfo* empty = src_.GetVoxelType(0);
+        return empty ? empty->VTransparency : Transparency::semiTransparent;
     }
 
     bool CheckAdjacent(int x, int y, int z, Direction direction, Transparency transparency) const {
-        Step(x, y, z, direction);
-        const std::uint16_t v = GetVoxel(x, y, z);
-        if (v == 65535) return w_.showBorderFaces || direction == Direction::up;
-        const Transparency t = NeighbourType(v).VTransparency;
+        const std::uint16_t v = src_.GetAdjacentVoxel(x, y, z, direction);
+        if (v == 65535) return src_.ShowBorderFaces() || direction == Direction::up;
+        const Transparency t = NeighbourTransparency(v);
         if (transparency == Transparency::transparent) return t != Transparency::transparent;
         return t != Transparency::solid;
     }
 
     bool CheckAllAdjacent(int x, int y, int z) const {
-        static constexpr Direction order[6] = {Direction::up,   Direction::down,
-                                               Direction::right, Direction::left,
-                                               Direction::forward, Direction::back};
-        for (Direction d : order) {
-            int nx = x, ny = y, nz = z;
-            Step(nx, ny, nz, d);
-            if (NeighbourType(GetVoxel(nx, ny, nz)).VTransparency != Transparency::solid)
+        for (int d = 0; d < 6; ++d)  // up, down, right, left, forward, back
+            if (NeighbourTransparency(src_.GetAdjacentVoxel(x, y, z, static_cast<Direction>(d))) !=
+                Transparency::solid)
                 return false;
-        }
         return true;
     }
 
@@ -164,25 +127,12 @@ private:
         return Faces[static_cast<std::size_t>(std::clamp(type.VSubmeshIndex, 0, last))];
     }
 
-    glm::vec2 GetTextureOffset(std::uint16_t voxel, Facing facing) const {
-        const BlockTypeInfo* type = GetVoxelType(voxel);
-        const std::vector<glm::vec2>& tiles = type->VTexture;
-        if (tiles.empty()) {
-            Log::Warning("Kavelt: Block " + std::to_string(voxel) +
-                         " has no defined textures! Using default texture.");
-            return {0.0f, 0.0f};
-        }
-        if (!type->VCustomSides) return tiles[0];
-        const auto i = static_cast<std::size_t>(facing);
-        return i < tiles.size() ? tiles[i] : tiles.back();
-    }
-
     void CreateFace(std::uint16_t voxel, Facing facing, ColliderType colliderType, int xi,
                     int yi, int zi) {
         const float e = 0.5001f, h = 0.5f;
         const float x = static_cast<float>(xi), y = static_cast<float>(yi),
                     z = static_cast<float>(zi);
-        std::vector<int>& list = FaceList(*GetVoxelType(voxel));
+        std::vector<int>& list = FaceList(*src_.GetVoxelType(voxel));
         glm::vec3 c[4], k[4];
         switch (facing) {
             case Facing::up:
@@ -223,12 +173,12 @@ private:
                 break;
         }
         for (const auto& v : c) Vertices.push_back(v);
-        const bool collide = colliderType == ColliderType::cube && w_.generateColliders;
+        const bool collide = colliderType == ColliderType::cube && src_.GenerateColliders();
         if (collide)
             for (const auto& v : k) SolidColliderVertices.push_back(v);
-        const float unit = w_.textureUnit;
-        const float pad = unit * w_.texturePadding;
-        const glm::vec2 o = GetTextureOffset(voxel, facing);
+        const float unit = src_.TextureUnit();
+        const float pad = unit * src_.TexturePadding();
+        const glm::vec2 o = src_.GetTextureOffset(voxel, facing);
         const float umin = unit * o.x + pad, umax = unit + unit * o.x - pad;
         const float vmin = unit * o.y + pad, vmax = unit + unit * o.y - pad;
         UVs.push_back({umin, vmax});
@@ -247,7 +197,7 @@ private:
     }
 
     void CreateCustomMesh(std::uint16_t voxel, int xi, int yi, int zi, const Mesh* mesh) {
-        const BlockTypeInfo& type = *GetVoxelType(voxel);
+        const BlockTypeInfo& type = *src_.GetVoxelType(voxel);
         std::vector<int>& list = FaceList(type);
         if (!mesh) {
             Log::Error("Kavelt: The voxel id " + std::to_string(voxel) +
@@ -273,7 +223,7 @@ private:
         for (int s = 0; s < mesh->SubMeshCount(); ++s)
             for (int i : mesh->GetTriangles(s)) list.push_back(i + FaceCount);
         FaceCount += static_cast<int>(verts.size());
-        if (!w_.generateColliders) return;
+        if (!src_.GenerateColliders()) return;
         switch (type.VColliderType) {
             case ColliderType::cube:
                 AddCubeMesh(xi, yi, zi, true);
@@ -292,7 +242,7 @@ private:
     }
 
     void AddCubeMesh(int xi, int yi, int zi, bool solid) {
-        const Mesh& cube = w_.cube ? *w_.cube : UnitCubeMesh();
+        const Mesh& cube = src_.Cube();
         const glm::vec3 p(static_cast<float>(xi), static_cast<float>(yi), static_cast<float>(zi));
         auto& verts = solid ? SolidColliderVertices : NoCollideVertices;
         auto& faces = solid ? SolidColliderFaces : NoCollideFaces;
@@ -314,10 +264,8 @@ private:
 
     void CreateNewMeshObject() { UpdateMesh(); }
 
-    const World& w_;
-    BlockTypeInfo empty_;
+    Source src_;
     Result result_;
-    std::set<std::uint16_t> reported_;
 
     std::vector<glm::vec3> Vertices;
     std::vector<std::vector<int>> Faces;
@@ -329,6 +277,82 @@ private:
     std::vector<glm::vec3> NoCollideVertices;
     std::vector<int> NoCollideFaces;
     int NoCollideFaceCount = 0;
+};
+
+
+// The chunk and its six neighbours as plain arrays, the block table as a list.
+class WorldSource {
+public:
+    explicit WorldSource(const World& world) : w_(world) {}
+
+    void Begin() { reported_.clear(); }
+    int Side() const { return w_.side; }
+    int MaterialCount() const { return w_.materialCount; }
+    bool ShowBorderFaces() const { return w_.showBorderFaces; }
+    bool GenerateColliders() const { return w_.generateColliders; }
+    float TextureUnit() const { return w_.textureUnit; }
+    float TexturePadding() const { return w_.texturePadding; }
+    const Mesh& Cube() const { return w_.cube ? *w_.cube : UnitCubeMesh(); }
+
+    std::uint16_t GetVoxel(int x, int y, int z) const {
+        const int s = w_.side;
+        auto in = [s](int v) { return v >= 0 && v < s; };
+        if (in(x) && in(y) && in(z)) return w_.center[x + y * s + z * s * s];
+        Direction d = x < 0 ? Direction::left : x >= s ? Direction::right
+                    : y < 0 ? Direction::down : y >= s ? Direction::up
+                    : z < 0 ? Direction::back : Direction::forward;
+        const std::uint16_t* n = w_.neighbours[static_cast<std::size_t>(d)];
+        if (!n) return 65535;
+        x = (x + s) % s;
+        y = (y + s) % s;
+        z = (z + s) % s;
+        return n[x + y * s + z * s * s];
+    }
+
+    std::uint16_t GetAdjacentVoxel(int x, int y, int z, Direction d) const {
+        switch (d) {
+            case Direction::up: ++y; break;
+            case Direction::down: --y; break;
+            case Direction::right: ++x; break;
+            case Direction::left: --x; break;
+            case Direction::forward: ++z; break;
+            case Direction::back: --z; break;
+        }
+        return GetVoxel(x, y, z);
+    }
+
+    // The block type of an id; 65535 reads as 0. nullptr when the id has none.
+    const BlockTypeInfo* GetVoxelType(std::uint16_t id) const {
+        if (id == 65535) id = 0;
+        if (id >= w_.blocks.size()) return nullptr;
+        return w_.blocks[id];
+    }
+
+    void ReportInvalid(std::uint16_t id) {
+        if (reported_.insert(id).second) Log::Error("Kavelt: Invalid voxel id: " + std::to_string(id));
+    }
+
+    glm::vec2 GetTextureOffset(std::uint16_t voxel, Facing facing) const {
+        const BlockTypeInfo* type = GetVoxelType(voxel);
+        const std::vector<glm::vec2>& tiles = type->VTexture;
+        if (tiles.empty()) {
+            Log::Warning("Kavelt: Block " + std::to_string(voxel) +
+                         " has no defined textures! Using default texture.");
+            return {0.0f, 0.0f};
+        }
+        if (!type->VCustomSides) return tiles[0];
+        const auto i = static_cast<std::size_t>(facing);
+        return i < tiles.size() ? tiles[i] : tiles.back();
+    }
+
+private:
+    const World& w_;
+    std::set<std::uint16_t> reported_;
+};
+
+class LiteralMesher : public StepByStepMesher<WorldSource> {
+public:
+    explicit LiteralMesher(const World& world) : StepByStepMesher(WorldSource(world)) {}
 };
 
 }  // namespace kv::reference
