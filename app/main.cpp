@@ -7,7 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/StopSignals.h"
 #include "app/Viewer.h"
-#include "content/ChunkDataFiles.h"
+#include "content/storage/ChunkDataFiles.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"

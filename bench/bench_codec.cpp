@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "content/ChunkDataCodec.h"
-#include "content/RegionAddress.h"
-#include "content/RegionFileText.h"
+#include "content/storage/ChunkDataCodec.h"
+#include "content/storage/RegionAddress.h"
+#include "content/storage/RegionFileText.h"
 
 namespace kv {
 namespace {

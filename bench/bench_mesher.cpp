@@ -14,23 +14,23 @@
 #include <vector>
 
 #include "tests/support/VoxelStatics.h"
-#include "content/BlockPropsTable.h"
-#include "content/BlockTable.h"
-#include "content/ChunkDataFiles.h"
-#include "content/ChunkExtension.h"
-#include "content/ChunkMeshCreator.h"
-#include "content/ChunkMesher.h"
-#include "content/PaddedVoxels.h"
-#include "content/TerrainGenerator.h"
+#include "content/meshing/BlockPropsTable.h"
+#include "content/meshing/BlockTable.h"
+#include "content/storage/ChunkDataFiles.h"
+#include "content/meshing/ChunkExtension.h"
+#include "content/meshing/ChunkMeshCreator.h"
+#include "content/meshing/ChunkMesher.h"
+#include "content/meshing/PaddedVoxels.h"
+#include "content/terrain/TerrainGenerator.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
-#include "interaction/Voxel.h"
-#include "platform/MeshCollider.h"
+#include "core/Voxel.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
-#include "tests/content/LiteralChunkMesher.h"
-#include "tests/content/ReferenceMesher.h"
+#include "tests/content/meshing/LiteralChunkMesher.h"
+#include "tests/content/meshing/ReferenceMesher.h"
 
 namespace kv {
 namespace {
@@ -369,7 +369,7 @@ void BM_ChunkMesh_Literal(benchmark::State& state) {
 // For scale: the whole component rebuild, lists handed over to meshes with normals.
 void BM_ChunkMesh_RebuildMesh(benchmark::State& state) {
     RealChunks world(static_cast<Kind>(state.range(0)));
-    ChunkMeshCreator& creator = *world.Center().MeshCreator;
+    ChunkMeshCreator& creator = *world.Center().Object().GetComponent<ChunkMeshCreator>();
     for (auto _ : state) creator.RebuildMesh();
 }
 

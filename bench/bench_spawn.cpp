@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "tests/support/VoxelStatics.h"
-#include "content/ChunkDataFiles.h"
-#include "content/ChunkMeshCreator.h"
-#include "content/TerrainGenerator.h"
+#include "content/storage/ChunkDataFiles.h"
+#include "content/meshing/ChunkMeshCreator.h"
+#include "content/terrain/TerrainGenerator.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
-#include "interaction/Voxel.h"
+#include "core/Voxel.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "content/ExampleTerrainGenerator.h"
-#include "content/ExampleTerrainGeneratorWithTrees.h"
+#include "content/terrain/ExampleTerrainGenerator.h"
+#include "content/terrain/ExampleTerrainGeneratorWithTrees.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
 #include "platform/PerlinNoise.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
-#include "tests/content/LiteralTerrain.h"
+#include "tests/content/terrain/LiteralTerrain.h"
 
 namespace {
 

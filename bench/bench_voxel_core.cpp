@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "content/TerrainGenerator.h"
+#include "content/terrain/TerrainGenerator.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"

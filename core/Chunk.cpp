@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/ChunkDataFiles.h"
-#include "content/ChunkMeshCreator.h"
-#include "content/TerrainGenerator.h"
 #include "core/ChunkManager.h"
+#include "core/ChunkParts.h"
 #include "core/Engine.h"
 #include "core/VoxelNetwork.h"
+#include "core/WorldStore.h"
 #include "platform/Log.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
@@ -20,7 +19,7 @@ void Chunk::OnCreate() {
     SideLength = Engine::ChunkSideLength;
     SquaredSideLength = SideLength * SideLength;
     NeighborChunks.fill(nullptr);
-    MeshCreator = Object().GetComponent<ChunkMeshCreator>();
+    MeshCreator = Object().GetComponent<ChunkMeshBuilder>();
     Fresh = true;
     ChunkManager::RegisterChunk(this);
     VoxelData.assign(static_cast<std::size_t>(std::max(SideLength, 0)) * std::max(SquaredSideLength, 0), 0);
@@ -134,13 +133,13 @@ glm::vec3 Chunk::VoxelIndexToPosition(int x, int y, int z) const {
 // ---- life -----------------------------------------------------------------------------------
 
 bool Chunk::TryLoadVoxelData() {
-    ChunkDataFiles* files = Object().GetComponent<ChunkDataFiles>();
-    return files && files->LoadData();
+    ChunkStore* store = Object().GetComponent<ChunkStore>();
+    return store && store->LoadData();
 }
 
 void Chunk::GenerateVoxelData() {
-    if (TerrainGenerator* gen = Object().GetComponent<TerrainGenerator>()) {
-        gen->InitializeGenerator();
+    if (ChunkFiller* filler = Object().GetComponent<ChunkFiller>()) {
+        filler->FillChunk();
         return;
     }
     // Without a generator the chunk stays empty rather than waiting for data for ever.
@@ -225,10 +224,10 @@ void Chunk::OnAfterFrame() {
 void Chunk::SaveAndRemove() {
     if (Object().IsDestroyed()) return;
     if (Engine::SaveVoxelData) {
-        if (ChunkDataFiles::SavingChunks) return;
+        if (Engine::Store && Engine::Store->IsSaving()) return;
         if (ChunkManager::SavesThisFrame >= Engine::MaxChunkSaves) return;
         ++ChunkManager::SavesThisFrame;
-        if (ChunkDataFiles* files = Object().GetComponent<ChunkDataFiles>()) files->SaveData();
+        if (ChunkStore* store = Object().GetComponent<ChunkStore>()) store->SaveData();
     }
     Destroy(&Object());
 }

@@ -15,7 +15,7 @@
 
 namespace kv {
 
-class ChunkMeshCreator;
+class ChunkMeshBuilder;
 class SceneObject;
 
 class Chunk : public Behaviour<Chunk> {
@@ -35,7 +35,7 @@ public:
     bool VoxelsDone = false;
     int SideLength = 0;
     int SquaredSideLength = 0;
-    ChunkMeshCreator* MeshCreator = nullptr;
+    ChunkMeshBuilder* MeshCreator = nullptr;
     SceneObject* MeshContainer = nullptr;  // template
     SceneObject* ChunkCollider = nullptr;  // template
 

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <variant>
 
-#include "content/ChunkDataFiles.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
-#include "interaction/Voxel.h"
+#include "core/Voxel.h"
+#include "core/WorldStore.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/PhysicsLayers.h"
@@ -45,30 +46,16 @@ void Engine::OnCreate() {
     lWorldName = WorldName;
     UpdateWorldPath();
 
-    BlocksPath = lBlocksPath;
     Blocks = lBlocks;
-    HeightRange = lHeightRange;
-    ChunkSpawnDistance = lChunkSpawnDistance;
-    ChunkSideLength = lChunkSideLength;
-    ChunkDespawnDistance = lChunkDespawnDistance;
-    TextureUnit = lTextureUnit;
-    TexturePadding = lTexturePadding;
-    TargetFPS = lTargetFPS;
-    MaxChunkSaves = lMaxChunkSaves;
-    MaxChunkDataRequests = lMaxChunkDataRequests;
-    ShowBorderFaces = lShowBorderFaces;
-    GenerateColliders = lGenerateColliders;
-    SendCameraLookEvents = lSendCameraLookEvents;
-    SendCursorEvents = lSendCursorEvents;
-    EnableMultiplayer = lEnableMultiplayer;
-    MultiplayerTrackPosition = lMultiplayerTrackPosition;
-    SaveVoxelData = lSaveVoxelData;
-    GenerateMeshes = lGenerateMeshes;
+    for (const EngineSetting& setting : EngineSettingTable()) {
+        if (!setting.copiedAtStart) continue;
+        std::visit([this](const auto& b) { *b.published = this->*b.field; }, setting.value);
+    }
     SquaredSideLength = lChunkSideLength * lChunkSideLength;
     RefreshVoxelTypes();
     ++BlocksVersion;
 
-    ChunkDataFiles::ResetTables();
+    if (Store) Store->ResetTables();
 
     if (lChunkTimeout <= 0.00001f) {
         EnableChunkTimeout = false;
@@ -196,10 +183,10 @@ void Engine::GetSeed() {
 }
 
 void Engine::SaveWorld() {
-    if (EngineInstance) EngineInstance->StartRoutine(ChunkDataFiles::SaveAllChunks());
+    if (EngineInstance && Store) EngineInstance->StartRoutine(Store->SaveAll());
 }
 
-void Engine::SaveWorldInstant() { ChunkDataFiles::SaveAllChunksInstant(); }
+bool Engine::SaveWorldInstant() { return Store && Store->SaveAllInstant(); }
 
 SceneObject* Engine::GetVoxelTemplate(std::uint16_t voxelId) {
     if (voxelId == 65535) voxelId = 0;

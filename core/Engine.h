@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "core/EngineSettings.h"
 #include "core/Index.h"
 #include "core/VoxelEnums.h"
 #include "core/VoxelInfo.h"
@@ -18,33 +19,14 @@ namespace kv {
 class ChunkManager;
 class SceneObject;
 class Voxel;
+class WorldStore;
 struct Ray;
 
-class Engine : public Behaviour<Engine> {
+class Engine : public Behaviour<Engine>, public EngineSettings {
 public:
-    // Editor fields.
-    std::string lWorldName;
-    std::string lBlocksPath;
-    std::vector<SceneObject*> lBlocks;
-    int lHeightRange = 0;
-    int lChunkSpawnDistance = 0;
-    int lChunkSideLength = 0;
-    int lChunkDespawnDistance = 0;
-    float lTextureUnit = 0;
-    float lTexturePadding = 0;
-    int lTargetFPS = 0;
-    int lMaxChunkSaves = 0;
-    int lMaxChunkDataRequests = 0;
-    bool lShowBorderFaces = false;
-    bool lGenerateColliders = false;
-    bool lSendCameraLookEvents = false;
-    bool lSendCursorEvents = false;
-    bool lEnableMultiplayer = false;
-    bool lMultiplayerTrackPosition = false;
-    bool lSaveVoxelData = false;
-    bool lGenerateMeshes = false;
-    float lChunkTimeout = 0;
+    // The editor fields are those of EngineSettings.
 
+public:
     // Published settings.
     static inline std::string BlocksPath;
     static inline std::vector<SceneObject*> Blocks;
@@ -76,6 +58,8 @@ public:
     static inline SceneObject* KaveltNetwork = nullptr;
     static inline Engine* EngineInstance = nullptr;
     static inline ChunkManager* ChunkManagerInstance = nullptr;
+    // The storage of the world, wired in where the scene is put together; none: nothing is saved.
+    static inline WorldStore* Store = nullptr;
     static inline glm::vec3 ChunkScale{1, 1, 1};
     static inline bool Initialized = false;
     // Bumped whenever Blocks is published again, so tables derived from it are rebuilt.
@@ -90,7 +74,7 @@ public:
     static void SetWorldName(const std::string& worldName);
     static void GetSeed();
     static void SaveWorld();
-    static void SaveWorldInstant();
+    static bool SaveWorldInstant();  // false when something could not be written
 
     static SceneObject* GetVoxelTemplate(std::uint16_t voxelId);
     static Voxel* GetVoxelType(std::uint16_t voxelId);

@@ -4,13 +4,14 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
-#include "core/Engine.h"
+#include "core/EngineSettings.h"
 #include "game/BlockMeshes.h"
 #include "interaction/DefaultVoxelEvents.h"
-#include "interaction/Voxel.h"
+#include "core/Voxel.h"
 #include "platform/Files.h"
 #include "platform/Runtime.h"
 
@@ -69,43 +70,28 @@ const char* TypeName(const std::string&) { return "a text"; }
 
 }  // namespace
 
-std::optional<ContentError> LoadEngineSettings(const std::string& path, Engine& e) {
+std::optional<ContentError> LoadEngineSettings(const std::string& path, EngineSettings& e) {
     json doc;
     if (auto err = Parse(path, doc)) return err;
     Reader r{path};
     if (!doc.is_object()) return r.Fault("", "", "the settings must be one object");
     std::optional<ContentError> fault;
     std::set<std::string> known;
-    auto field = [&](const char* name, auto& target) {
-        using T = std::decay_t<decltype(target)>;
-        known.insert(name);
-        if (fault || !doc.contains(name)) return;
-        const json& v = doc[name];
-        if (!Is<T>(v)) {
-            fault = r.Fault("settings", name, std::string("must be ") + TypeName(target) + ", not " + v.dump());
-            return;
-        }
-        target = v.get<T>();
-    };
-    field("chunkSideLength", e.lChunkSideLength);
-    field("chunkSpawnDistance", e.lChunkSpawnDistance);
-    field("heightRange", e.lHeightRange);
-    field("chunkDespawnDistance", e.lChunkDespawnDistance);
-    field("textureUnit", e.lTextureUnit);
-    field("texturePadding", e.lTexturePadding);
-    field("targetFPS", e.lTargetFPS);
-    field("maxChunkSaves", e.lMaxChunkSaves);
-    field("maxChunkDataRequests", e.lMaxChunkDataRequests);
-    field("showBorderFaces", e.lShowBorderFaces);
-    field("generateColliders", e.lGenerateColliders);
-    field("sendCameraLookEvents", e.lSendCameraLookEvents);
-    field("sendCursorEvents", e.lSendCursorEvents);
-    field("enableMultiplayer", e.lEnableMultiplayer);
-    field("multiplayerTrackPosition", e.lMultiplayerTrackPosition);
-    field("saveVoxelData", e.lSaveVoxelData);
-    field("generateMeshes", e.lGenerateMeshes);
-    field("chunkTimeout", e.lChunkTimeout);
-    field("blocksPath", e.lBlocksPath);
+    for (const EngineSetting& setting : EngineSettingTable()) {
+        known.insert(setting.key);
+        if (fault || !doc.contains(setting.key)) continue;
+        const json& v = doc[setting.key];
+        std::visit(
+            [&](const auto& binding) {
+                auto& target = e.*binding.field;
+                using T = std::decay_t<decltype(target)>;
+                if (!Is<T>(v))
+                    fault = r.Fault("settings", setting.key, std::string("must be ") + TypeName(target) + ", not " + v.dump());
+                else
+                    target = v.get<T>();
+            },
+            setting.value);
+    }
     if (fault) return fault;
     for (auto& [key, value] : doc.items())
         if (!known.contains(key)) return r.Fault("settings", key, "is not a setting");

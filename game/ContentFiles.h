@@ -16,7 +16,7 @@
 
 namespace kv {
 
-class Engine;
+struct EngineSettings;
 class Runtime;
 class SceneObject;
 
@@ -27,8 +27,8 @@ struct ContentError {
     std::string text;
 };
 
-// Reads engine.json into the editor fields of engine. Fields left out keep their values.
-std::optional<ContentError> LoadEngineSettings(const std::string& path, Engine& engine);
+// Reads engine.json into the editor fields. Fields left out keep their values.
+std::optional<ContentError> LoadEngineSettings(const std::string& path, EngineSettings& settings);
 
 struct AtlasTile {
     std::string name;

@@ -1,16 +1,16 @@
 #include "game/GameScene.h"
 
-#include "content/ChunkDataFiles.h"
-#include "content/ChunkExtension.h"
-#include "content/ChunkMeshCreator.h"
-#include "content/ExampleTerrainGeneratorWithTrees.h"
+#include "content/storage/ChunkDataFiles.h"
+#include "content/meshing/ChunkExtension.h"
+#include "content/meshing/ChunkMeshCreator.h"
+#include "content/terrain/ExampleTerrainGeneratorWithTrees.h"
 #include "core/Chunk.h"
 #include "core/ChunkLoader.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
 #include "game/ContentFiles.h"
 #include "platform/Log.h"
-#include "platform/MeshCollider.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
 
@@ -27,7 +27,7 @@ std::string BlocksFile() { return AssetsFolder() + "/blocks.json"; }
 }  // namespace
 
 std::optional<std::string> CheckGameContent() {
-    Engine settings;
+    EngineSettings settings;
     if (auto err = LoadEngineSettings(EngineFile(), settings)) return err->text;
     BlockContent blocks;
     if (auto err = LoadBlockContent(BlocksFile(), blocks)) return err->text;
@@ -61,6 +61,8 @@ void BuildGameScene(Runtime& rt) {
     chunk->AddComponent<Renderer>()->materials = ChunkMaterials();
     chunk->AddComponent<MeshCollider>();
 
+    // The region files of the world folder keep the world.
+    Engine::Store = &ChunkDataFiles::World();
     SceneObject* engineObject = rt.CreateObject("Engine");
     engineObject->tag = "Engine";
     Engine* engine = engineObject->AddComponent<Engine>();

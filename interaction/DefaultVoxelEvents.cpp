@@ -2,7 +2,7 @@
 
 #include "core/Chunk.h"
 #include "interaction/ExampleInventory.h"
-#include "interaction/Voxel.h"
+#include "core/Voxel.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
 

@@ -1,8 +1,8 @@
 // Engine::VoxelRaycast: a physics ray turned into the address of the block it hits.
-#include "content/ChunkExtension.h"
+#include "content/meshing/ChunkExtension.h"
 #include "core/Chunk.h"
 #include "core/Engine.h"
-#include "interaction/Voxel.h"
+#include "core/Voxel.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/Physics.h"

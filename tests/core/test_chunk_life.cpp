@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "content/ChunkDataCodec.h"
+#include "content/storage/ChunkDataCodec.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
-#include "platform/TempFolder.h"
-#include "tests/core/FakeVoxelNetwork.h"
-#include "tests/core/VoxelWorldFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/FakeVoxelNetwork.h"
+#include "tests/support/VoxelWorldFixture.h"
 
 namespace kv {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/ChunkLoader.h"
-#include "tests/core/FakeVoxelNetwork.h"
-#include "tests/core/VoxelWorldFixture.h"
+#include "tests/support/FakeVoxelNetwork.h"
+#include "tests/support/VoxelWorldFixture.h"
 
 namespace kv {
 namespace {

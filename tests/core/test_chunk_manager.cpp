@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/VoxelWorldFixture.h"
+#include "tests/support/VoxelWorldFixture.h"
 
 namespace kv {
 namespace {

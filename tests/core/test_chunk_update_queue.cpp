@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "tests/core/VoxelWorldFixture.h"
+#include "tests/support/VoxelWorldFixture.h"
 
 namespace kv {
 namespace {

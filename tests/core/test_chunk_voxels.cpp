@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Log.h"
-#include "tests/core/VoxelWorldFixture.h"
+#include "tests/support/VoxelWorldFixture.h"
 
 namespace kv {
 namespace {

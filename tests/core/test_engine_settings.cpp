@@ -11,7 +11,7 @@
 #include "platform/Log.h"
 #include "platform/PhysicsLayers.h"
 #include "platform/Rendering.h"
-#include "tests/core/VoxelWorldFixture.h"
+#include "tests/support/VoxelWorldFixture.h"
 
 namespace kv {
 namespace {

@@ -10,8 +10,8 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "platform/TempFolder.h"
-#include "tests/core/VoxelWorldFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VoxelWorldFixture.h"
 
 namespace kv {
 namespace {

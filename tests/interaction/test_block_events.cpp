@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "interaction/DefaultVoxelEvents.h"
-#include "tests/core/FakeVoxelNetwork.h"
-#include "tests/core/VoxelWorldFixture.h"
+#include "tests/support/FakeVoxelNetwork.h"
+#include "tests/support/VoxelWorldFixture.h"
 
 namespace kv {
 namespace {

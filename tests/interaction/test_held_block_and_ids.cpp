@@ -5,7 +5,7 @@
 #include <string>
 
 #include "interaction/ExampleInventory.h"
-#include "interaction/Voxel.h"
+#include "core/Voxel.h"
 #include "platform/Input.h"
 #include "platform/Runtime.h"
 

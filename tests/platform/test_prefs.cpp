@@ -14,7 +14,7 @@
 
 #include "platform/Log.h"
 #include "platform/Prefs.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace kv {
 namespace {

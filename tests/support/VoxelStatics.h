@@ -1,12 +1,16 @@
 #pragma once
-// Puts every static of the voxel world back to a fresh process's values, so tests and
+// Puts every static of the voxel world back to a fresh process's values (the settings through
+// their table, so none is forgotten), so tests and
 // benchmarks can build one world after another in one process.
+#include <variant>
+
 #include <glm/glm.hpp>
 
-#include "content/ChunkDataFiles.h"
+#include "content/storage/ChunkDataFiles.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
+#include "core/EngineSettings.h"
 #include "interaction/ExampleInventory.h"
 #include "platform/Input.h"
 #include "platform/PhysicsLayers.h"
@@ -16,19 +20,9 @@ namespace kv::voxeltest {
 
 inline void ResetVoxelStatics() {
     Engine::Blocks.clear();
-    Engine::BlocksPath.clear();
-    Engine::HeightRange = 0;
-    Engine::ChunkSpawnDistance = 0;
-    Engine::ChunkSideLength = 0;
-    Engine::ChunkDespawnDistance = 0;
-    Engine::TargetFPS = 0;
-    Engine::MaxChunkSaves = 0;
-    Engine::MaxChunkDataRequests = 0;
-    Engine::EnableMultiplayer = false;
-    Engine::SaveVoxelData = false;
-    Engine::GenerateMeshes = false;
+    for (const EngineSetting& setting : EngineSettingTable())
+        std::visit([](const auto& b) { *b.published = {}; }, setting.value);
     Engine::EnableChunkTimeout = false;
-    Engine::ChunkTimeout = 0;
     Engine::SquaredSideLength = 0;
     Engine::WorldName.clear();
     Engine::WorldPath.clear();
@@ -36,6 +30,9 @@ inline void ResetVoxelStatics() {
     Engine::KaveltNetwork = nullptr;
     Engine::EngineInstance = nullptr;
     Engine::ChunkManagerInstance = nullptr;
+    // The storage as the game scene wires it: the region files of the world folder.
+    Engine::Store = &ChunkDataFiles::World();
+    ChunkDataFiles::SetRegionStore(nullptr);
     Engine::ChunkScale = glm::vec3(1);
     Engine::Initialized = false;
     ChunkManager::Chunks.clear();

@@ -1,0 +1,25 @@
+#include "content/meshing/BlockTable.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/Engine.h"
+#include "core/Voxel.h"
+#include "platform/SceneObject.h"
+
+namespace kv {
+
+const BlockPropsTable& CurrentBlockProps() {
+    static std::unique_ptr<BlockPropsTable> table;
+    static std::uint64_t builtFor = ~0ull;
+    if (!table || builtFor != Engine::BlocksVersion) {
+        std::vector<const BlockTypeInfo*> types(Engine::Blocks.size(), nullptr);
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (SceneObject* t = Engine::Blocks[i]) types[i] = t->GetComponent<Voxel>();
+        table = std::make_unique<BlockPropsTable>(types);
+        builtFor = Engine::BlocksVersion;
+    }
+    return *table;
+}
+
+}  // namespace kv

@@ -1,0 +1,55 @@
+#pragma once
+// ChunkDataFiles: loads and saves its chunk's voxels through the region store — a table of pending
+// chunk data, a table of loaded regions and a RegionStore (by default the region files of the
+// world folder).
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ChunkParts.h"
+#include "core/Index.h"
+#include "core/WorldStore.h"
+#include "platform/Component.h"
+#include "platform/Routine.h"
+
+namespace kv {
+
+class Chunk;
+class RegionStore;
+
+class ChunkDataFiles : public Behaviour<ChunkDataFiles, ChunkStore> {
+public:
+    static inline bool SavingChunks = false;
+    static inline std::unordered_map<std::string, std::u16string> TempChunkData;
+    static inline std::unordered_map<std::string, std::vector<std::u16string>> LoadedRegions;
+    static inline int RegionFilesWritten = 0;  // since start-up, for reports
+
+    // Gives the store new, empty tables (a world starts).
+    static void ResetTables();
+
+    bool LoadData() override;
+    void SaveData() override;
+
+    // Where regions are read from and written to; the region files of Engine::WorldPath unless
+    // one is set. SetRegionStore(nullptr) goes back to the files.
+    static RegionStore& Regions();
+    static void SetRegionStore(RegionStore* store);
+    // This store as Engine sees the whole world (Engine::Store).
+    static WorldStore& World();
+
+    static std::u16string GetChunkData(const Index& index);
+    static std::u16string CompressData(const Chunk& chunk);
+    static void DecompressData(Chunk& chunk, const std::u16string& text);
+    static void WriteChunkData(const Index& index, std::u16string text);
+    static int GetChunkRegionIndex(const Index& index);
+    static Index GetParentRegion(const Index& index);
+    static const std::vector<std::u16string>* GetRegionData(const Index& region);
+    static bool LoadRegionData(const Index& region);
+    static std::string GetRegionPath(const Index& region);
+    static bool CreateRegionFile(const Index& region);
+    static Routine SaveAllChunks();
+    static bool SaveAllChunksInstant();
+    static bool WriteLoadedChunks();
+};
+
+}  // namespace kv

@@ -1,0 +1,76 @@
+#pragma once
+// Where region texts live between runs. The chunk components only ever talk to this interface:
+// the region files of the world folder are one implementation, an in-memory store another
+// (tests, and later backends such as a server's).
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Index.h"
+
+namespace kv {
+
+struct RegionRead {
+    enum class Status { missing, loaded, unreadable };
+    Status status = Status::missing;
+    std::vector<std::u16string> entries;  // always 1000 when loaded
+};
+
+class RegionStore {
+public:
+    virtual ~RegionStore() = default;
+    // The 1000 chunk texts of a region, or why there are none.
+    virtual RegionRead LoadRegion(const Index& region) = 0;
+    // Queues the chunk texts of a region for the next Flush.
+    virtual void StoreRegion(const Index& region, std::span<const std::u16string> entries) = 0;
+    // Writes every queued region, in the order they were stored, and returns those that could
+    // not be written (logged); they stay as they were in the store.
+    virtual std::vector<Index> Flush() = 0;
+    // Every region the store holds, in no particular order.
+    virtual std::vector<Index> ListRegions() = 0;
+};
+
+// The region files ("x,y,z,.region") of the current world folder, Engine::WorldPath at the time
+// of each call; every write is crash-safe.
+class RegionFileStore final : public RegionStore {
+public:
+    // Empty: follow Engine::WorldPath; else this folder (ending in '/').
+    explicit RegionFileStore(std::string folder = {}) : folder_(std::move(folder)) {}
+
+    RegionRead LoadRegion(const Index& region) override;
+    void StoreRegion(const Index& region, std::span<const std::u16string> entries) override;
+    std::vector<Index> Flush() override;
+    std::vector<Index> ListRegions() override;
+
+    std::string Folder() const;
+    std::string RegionPath(const Index& region) const;
+
+private:
+    std::string folder_;
+    std::vector<std::pair<Index, std::string>> queued_;  // region, file bytes
+};
+
+// Regions kept in memory. Copies made with Reopen share what was flushed, as a reopened file
+// store would see the files.
+class MemoryRegionStore final : public RegionStore {
+public:
+    MemoryRegionStore();
+
+    RegionRead LoadRegion(const Index& region) override;
+    void StoreRegion(const Index& region, std::span<const std::u16string> entries) override;
+    std::vector<Index> Flush() override;
+    std::vector<Index> ListRegions() override;
+
+    // A new handle on the same flushed regions, with nothing queued.
+    std::unique_ptr<MemoryRegionStore> Reopen() const;
+
+private:
+    struct Shelf;
+    explicit MemoryRegionStore(std::shared_ptr<Shelf> shelf) : shelf_(std::move(shelf)) {}
+    std::shared_ptr<Shelf> shelf_;
+    std::vector<std::pair<Index, std::vector<std::u16string>>> queued_;
+};
+
+}  // namespace kv

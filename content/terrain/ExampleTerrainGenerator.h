@@ -1,0 +1,12 @@
+#pragma once
+// ExampleTerrainGenerator: the two-layer noise landscape, without trees.
+#include "content/terrain/TerrainGenerator.h"
+
+namespace kv {
+
+class ExampleTerrainGenerator : public Behaviour<ExampleTerrainGenerator, TerrainGenerator> {
+public:
+    void GenerateVoxelData() override;
+};
+
+}  // namespace kv

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "content/storage/ChunkDataCodec.h"
+#include "content/storage/RegionAddress.h"
+#include "content/storage/RegionFileText.h"
+#include "content/storage/Utf8Text.h"
+#include "platform/Log.h"
+
+namespace kv {
+namespace {
+
+using Entries = std::vector<std::u16string>;
+
+const std::string kSeparator = "\xEF\xBF\xBF";
+const std::string kName = "/w/0,0,0,.region";
+
+std::string Separators(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += kSeparator;
+    return s;
+}
+
+// Entry i holds a short valid text of its own, so shifted or lost entries show.
+std::u16string Tagged(int i) {
+    return {static_cast<char16_t>(i % 500 + 1), static_cast<char16_t>(i % 71)};
+}
+
+std::string TaggedBytes(int i) { return *EncodeUtf8(Tagged(i)); }
+
+// A file holding the tagged entries 0 … count − 1.
+std::string TaggedFile(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += (i > 0 ? kSeparator : "") + TaggedBytes(i);
+    return bytes;
+}
+
+TEST(RegionFileText, NewFileIsExactly999Separators) {
+    const std::string bytes = NewRegionFile();
+    ASSERT_EQ(bytes.size(), 999u * 3u);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) ASSERT_EQ(bytes.substr(i, 3), kSeparator) << i;
+
+    LogCapture log;
+    EXPECT_EQ(EncodeRegionFile(Entries(kRegionEntries), kName), bytes);
+    EXPECT_EQ(DecodeRegionFile(bytes, kName), Entries(kRegionEntries));
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(RegionFileText, EntriesLandBetweenTheSeparators) {
+    const std::u16string emptyChunk = {0x1000, 0};
+    const std::string emptyBytes("\xE1\x80\x80\x00", 4);
+    const struct {
+        int entry;
+        std::string bytes;
+    } cases[] = {
+        {0, emptyBytes + Separators(999)},
+        {1, kSeparator + emptyBytes + Separators(998)},
+        {999, Separators(999) + emptyBytes},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        Entries entries(kRegionEntries);
+        entries[static_cast<std::size_t>(c.entry)] = emptyChunk;
+        EXPECT_EQ(EncodeRegionFile(entries, kName), c.bytes) << c.entry;
+        EXPECT_EQ(DecodeRegionFile(c.bytes, kName), entries) << c.entry;
+        EXPECT_TRUE(log.Entries().empty()) << c.entry;
+    }
+}
+
+TEST(RegionFileText, RoundTripsARegionOfChunkTexts) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> run(1, 300), id(0, 200), skip(0, 9);
+    Entries entries(kRegionEntries);
+    for (auto& entry : entries) {
+        if (skip(rng) == 0) continue;  // some chunks never saved
+        std::vector<std::uint16_t> voxels(4096);
+        for (std::size_t i = 0; i < voxels.size();) {
+            const auto value = static_cast<std::uint16_t>(id(rng));
+            for (int k = run(rng); k > 0 && i < voxels.size(); --k) voxels[i++] = value;
+        }
+        entry = *CompressData(voxels, "0,0,0");
+    }
+    LogCapture log;
+    const std::string bytes = EncodeRegionFile(entries, kName);
+    EXPECT_TRUE(DecodeUtf8(bytes).has_value());
+    EXPECT_EQ(DecodeRegionFile(bytes, kName), entries);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(RegionFileText, AlwaysReadsExactly1000Entries) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int kept;  // tagged entries expected in front; the rest must be empty
+        bool warned;
+    } cases[] = {
+        {"empty file", "", 0, true},
+        {"one entry", TaggedFile(1), 1, true},
+        {"two entries", TaggedFile(2), 2, true},
+        {"999 entries", TaggedFile(999), 999, true},
+        {"1000 entries", TaggedFile(1000), 1000, false},
+        {"1001 entries", TaggedFile(1001), 1000, true},
+        {"1500 entries", TaggedFile(1500), 1000, true},
+        {"byte-order mark", "\xEF\xBB\xBF" + TaggedFile(1000), 1000, false},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        const Entries entries = DecodeRegionFile(c.bytes, kName);
+        ASSERT_EQ(entries.size(), 1000u) << c.name;
+        for (int i = 0; i < 1000; ++i) {
+            const std::u16string expected = i < c.kept ? Tagged(i) : u"";
+            ASSERT_EQ(entries[static_cast<std::size_t>(i)], expected) << c.name << " entry " << i;
+        }
+        EXPECT_EQ(log.Count(LogLevel::Warning), c.warned ? 1u : 0u) << c.name;
+        EXPECT_EQ(log.Count(LogLevel::Error), 0u) << c.name;
+        if (c.warned) {
+            EXPECT_NE(log.Entries().front().text.find(kName), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST(RegionFileText, CutsAnEntryAtBytesThatAreNotStoredText) {
+    const struct {
+        const char* name;
+        std::string fault;
+    } cases[] = {
+        {"lone continuation byte", "\x80"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"4-byte form", "\xF0\x90\x80\x80"},
+        {"overlong form", "\xC1\xBF"},
+        {"valid UTF-8 above the storable values", "\xEE\x80\x80"},
+        {"3-byte form cut short", "\xE1\x80"},
+        {"invalid byte", "\xFE"},
+    };
+    for (const auto& c : cases) {
+        // Entry 2 holds its tagged text, then the fault, then more text that must not survive.
+        std::string bytes = TaggedBytes(0) + kSeparator + TaggedBytes(1) + kSeparator + TaggedBytes(2) +
+                            c.fault + "\x05\x01" + kSeparator + TaggedBytes(3) + Separators(996);
+        LogCapture log;
+        const Entries entries = DecodeRegionFile(bytes, kName);
+        ASSERT_EQ(entries.size(), 1000u) << c.name;
+        EXPECT_EQ(entries[1], Tagged(1)) << c.name;
+        EXPECT_EQ(entries[2], Tagged(2)) << c.name;
+        EXPECT_EQ(entries[3], Tagged(3)) << c.name;
+        EXPECT_EQ(entries[4], u"") << c.name;
+        ASSERT_EQ(log.Count(LogLevel::Error), 1u) << c.name;
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << c.name;
+        const std::string& message = log.Entries().front().text;
+        EXPECT_NE(message.find(kName + ": entry 2 "), std::string::npos) << message;
+        EXPECT_NE(message.find("at byte " + std::to_string(3 * TaggedBytes(0).size() + 6)),
+                  std::string::npos)
+            << message;
+    }
+}
+
+TEST(RegionFileText, ATruncatedFileKeepsWhatItHolds) {
+    // A file cut inside a character of its last entry, as an interrupted plain write leaves it.
+    const std::string bytes = TaggedFile(999) + kSeparator + std::string("\x05\xE1\x80", 3);
+    LogCapture log;
+    const Entries entries = DecodeRegionFile(bytes, kName);
+    ASSERT_EQ(entries.size(), 1000u);
+    EXPECT_EQ(entries[998], Tagged(998));
+    EXPECT_EQ(entries[999], std::u16string(1, 5));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
+TEST(RegionFileText, NeverWritesACorruptFile) {
+    const struct {
+        const char* name;
+        Entries entries;
+        std::size_t errors, warnings;
+    } cases[] = {
+        {"surrogate value in entry 5", [] {
+             Entries e(1000);
+             e[4] = Tagged(4);
+             e[5] = {1, 0xD800};
+             e[6] = Tagged(6);
+             return e;
+         }(), 1, 0},
+        {"separator inside entry 5", [] {
+             Entries e(1000);
+             e[4] = Tagged(4);
+             e[5] = {1, 0xFFFF, 2, 3};
+             e[6] = Tagged(6);
+             return e;
+         }(), 1, 0},
+        {"too few entries", Entries{Tagged(0), Tagged(1)}, 0, 1},
+        {"too many entries", Entries(1200, u"\x0001\x0002"), 0, 1},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        const std::string bytes = EncodeRegionFile(c.entries, kName);
+        EXPECT_TRUE(DecodeUtf8(bytes).has_value()) << c.name;
+        std::size_t separators = 0;
+        for (std::size_t at = bytes.find(kSeparator); at != std::string::npos;
+             at = bytes.find(kSeparator, at + 3))
+            ++separators;
+        EXPECT_EQ(separators, 999u) << c.name;
+        EXPECT_EQ(log.Count(LogLevel::Error), c.errors) << c.name;
+        EXPECT_EQ(log.Count(LogLevel::Warning), c.warnings) << c.name;
+
+        const Entries back = DecodeRegionFile(bytes, kName);
+        for (std::size_t i = 0; i < 1000; ++i) {
+            const bool storable = i < c.entries.size() && IsStorableChunkText(c.entries[i]);
+            EXPECT_EQ(back[i], storable ? c.entries[i] : u"") << c.name << " entry " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kv
