@@ -19,12 +19,9 @@ void ChunkManager::OnStart() {
     // A stop asked for in a scene that was left mid-sequence must not end the first sequence here.
     StopSpawning = false;
     if (ChunkObject) {
-        glm::vec3 scale = ChunkObject->transform().localScale();
-        Engine::ChunkScale = scale;
-        if (Chunk* t = ChunkObject->GetComponent<Chunk>()) {
-            if (t->MeshContainer) t->MeshContainer->transform().SetLocalScale(scale);
-            if (t->ChunkCollider) t->ChunkCollider->transform().SetLocalScale(scale);
-        }
+        // The mesher's children are cloned under the scaled chunk, so their templates keep their
+        // own scale: giving them the chunk's too would scale them twice.
+        Engine::ChunkScale = ChunkObject->transform().localScale();
     } else {
         Log::Error("Kavelt: The chunk manager has no chunk template; no chunks can spawn.");
     }

@@ -84,6 +84,34 @@ TEST_F(VoxelRaycastTest, AHitOnTheNoCollideChildCountsForTheParentChunk) {
     EXPECT_EQ(*info->adjacentIndex, Index(2, 3, 2));
 }
 
+// In a world of scaled chunks the children the mesher adds share their chunk's space once: rays
+// meet no-collide blocks and their neighbours where they are drawn.
+class ScaledVoxelRaycastTest : public physicstest::PhysicsVoxelWorld {};
+
+TEST_F(ScaledVoxelRaycastTest, NoCollideBlocksAndTheirNeighboursAreHitWhereTheyAre) {
+    generator->bottomBlock = 0;
+    chunkTemplate->transform().SetLocalScale(glm::vec3(2));
+    StartPhysicsWorld(S);
+    Chunk* chunk = ChunkManager::SpawnChunk(1, 0, 2)->GetComponent<Chunk>();
+    ASSERT_TRUE(StepUntilIdle());
+    chunk->SetVoxel({2, 2, 2}, kNoColliderBlock, true);
+    chunk->SetVoxel({3, 2, 2}, 1, true);
+    Step();
+    SceneObject* child = chunk->Object().GetComponent<ChunkMeshCreator>()->noCollideCollider;
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->transform().lossyScale(), glm::vec3(2));
+
+    for (Index block : {Index(2, 2, 2), Index(3, 2, 2)}) {
+        const glm::vec3 origin = chunk->VoxelIndexToPosition(block) + glm::vec3(0.2f, 6, 0.4f);
+        auto info = Engine::VoxelRaycast(origin, {0, -1, 0}, 20, false);
+        ASSERT_TRUE(info) << block.ToString();
+        EXPECT_EQ(info->chunk, chunk);
+        EXPECT_EQ(info->index, block);
+        ASSERT_TRUE(info->adjacentIndex);
+        EXPECT_EQ(*info->adjacentIndex, Index(block.x, block.y + 1, block.z));
+    }
+}
+
 TEST_F(VoxelRaycastTest, ANonChunkColliderInFrontBlocksTheRayAndGivesNothing) {
     Place({5, 1, 5}, 1);
     const glm::vec3 above = World({5, 1, 5}) + glm::vec3(0, 3, 0);
