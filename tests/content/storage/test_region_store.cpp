@@ -20,6 +20,7 @@
 #include "content/storage/ChunkDataCodec.h"
 #include "content/terrain/ExampleTerrainGenerator.h"
 #include "content/storage/RegionFileText.h"
+#include "content/storage/RegionStore.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "tests/support/TempFolder.h"
@@ -193,6 +194,25 @@ TEST_F(RegionStoreTest, SavingAChangedChunkWritesItsRegionFileByteExactlyAndLoad
     EXPECT_TRUE(again->VoxelsDone);
     EXPECT_FALSE(again->Empty);
     EXPECT_EQ(again->VoxelData, voxels);
+}
+
+// The chunk components reach storage only through the region store they are given.
+TEST_F(RegionStoreTest, ChunksSaveToAndLoadFromAnotherStore) {
+    MemoryRegionStore memory;
+    ChunkDataFiles::SetRegionStore(&memory);
+    Start();
+    Chunk* c = MarkedChunk({3, -2, 11}, 17, 42);
+    const std::vector<std::uint16_t> voxels = c->VoxelData;
+    EXPECT_TRUE(ChunkDataFiles::SaveAllChunksInstant());
+    EXPECT_FALSE(Files::Exists(Engine::WorldPath));  // nothing went to the world folder
+    EXPECT_EQ(memory.ListRegions().size(), 1u);
+
+    LeaveWorld();
+    generator->bottomBlock = 7;
+    Chunk* again = MakeChunk({3, -2, 11});
+    EXPECT_TRUE(again->VoxelsDone);
+    EXPECT_EQ(again->VoxelData, voxels);
+    ChunkDataFiles::SetRegionStore(nullptr);
 }
 
 TEST_F(RegionStoreTest, AnAllEmptyChunkIsStoredAsFourBytesAndLoadsBackEmpty) {
