@@ -132,64 +132,104 @@ void ChunkManager::StartSpawnChunks(int originX, int originY, int originZ) {
     StartRoutine(SpawnMissingChunks(originX, originY, originZ, Engine::ChunkSpawnDistance));
 }
 
-Routine ChunkManager::SpawnMissingChunks(int ox, int oy, int oz, int range) {
-    const int heightRange = Engine::HeightRange;
-    const int far = range + Engine::ChunkDespawnDistance;
-    ChunkUpdateQueue.clear();
+namespace {
+
+// The cells a spawn sequence visits, in order: for each ring r from 0 to the range, every cell of
+// the cube of half-width r around the origin, x outermost and z innermost.
+class RingCells {
+public:
+    RingCells(Index origin, int range) : o_(origin), range_(range) {}
+
+    class iterator {
+    public:
+        iterator(Index o, int range, int ring) : o_(o), range_(range), ring_(ring) { Restart(); }
+        const Index& operator*() const { return cell_; }
+        bool operator!=(const iterator& other) const { return ring_ != other.ring_ || cell_ != other.cell_; }
+        iterator& operator++() {
+            if (++cell_.z <= o_.z + ring_) return *this;
+            cell_.z = o_.z - ring_;
+            if (++cell_.y <= o_.y + ring_) return *this;
+            cell_.y = o_.y - ring_;
+            if (++cell_.x <= o_.x + ring_) return *this;
+            ++ring_;
+            Restart();
+            return *this;
+        }
+
+    private:
+        void Restart() {
+            if (ring_ > range_) ring_ = range_ + 1;
+            const int r = ring_ > range_ ? 0 : ring_;
+            cell_ = Index(o_.x - r, o_.y - r, o_.z - r);
+        }
+        Index o_;
+        int range_, ring_;
+        Index cell_;
+    };
+
+    iterator begin() const { return {o_, range_, 0}; }
+    iterator end() const { return {o_, range_, range_ + 1}; }
+
+private:
+    Index o_;
+    int range_;
+};
+
+}  // namespace
+
+void ChunkManager::ListFarChunks(const Index& origin, int far) {
     ChunksToDestroy.clear();
     for (auto& [index, chunk] : Chunks) {
-        float dx = static_cast<float>(index.x - ox), dz = static_cast<float>(index.z - oz);
-        if (std::sqrt(dx * dx + dz * dz) > static_cast<float>(far) || std::abs(index.y - oy) > far)
+        float dx = static_cast<float>(index.x - origin.x), dz = static_cast<float>(index.z - origin.z);
+        if (std::sqrt(dx * dx + dz * dz) > static_cast<float>(far) || std::abs(index.y - origin.y) > far)
             ChunksToDestroy.push_back(chunk);
     }
+}
 
+Chunk* ChunkManager::ChunkToLink(const Index& cell) {
+    Chunk* c = GetChunkComponent(cell);
+    if (!c) return CreateChunk(cell);
+    if (c->DisableMesh || c->EnableTimeout) {  // kept for another player until now
+        c->DisableMesh = false;
+        c->EnableTimeout = false;
+        c->Fresh = true;
+    }
+    return c->Fresh ? c : nullptr;
+}
+
+Routine ChunkManager::SpawnMissingChunks(int ox, int oy, int oz, int range) {
+    const Index origin(ox, oy, oz);
+    const int heightRange = Engine::HeightRange;
     const float wantedLimit = static_cast<float>(range) * 1.3f;
-    for (int ring = 0; ring <= range; ++ring)
-        for (int x = ox - ring; x <= ox + ring; ++x)
-            for (int y = oy - ring; y <= oy + ring; ++y)
-                for (int z = oz - ring; z <= oz + ring; ++z) {
-                    bool wanted = std::abs(y) <= heightRange &&
-                                  static_cast<float>(std::abs(ox - x) + std::abs(oz - z)) < wantedLimit;
-                    if (wanted) {
-                        while (!ChunkUpdateQueue.empty()) {
-                            ProcessChunkQueue();
-                            if (BudgetUsedUp()) co_await EndOfFrame{};
-                        }
-                        Chunk* c = GetChunkComponent(x, y, z);
-                        bool link = true;
-                        if (c) {
-                            if (c->DisableMesh || c->EnableTimeout) {  // kept for another player until now
-                                c->DisableMesh = false;
-                                c->EnableTimeout = false;
-                                c->Fresh = true;
-                            }
-                            link = c->Fresh;
-                        } else {
-                            c = CreateChunk(Index(x, y, z));
-                        }
-                        if (c && link) {
-                            ObjectRef alive(&c->Object());
-                            for (int d = 0; d < 6 && alive; ++d) {
-                                Index n = *c->ChunkIndex.GetAdjacentIndex(static_cast<Direction>(d));
-                                Chunk* neighbour = GetChunkComponent(n);
-                                if (!neighbour) neighbour = CreateChunk(n);
-                                c->NeighborChunks[d] = neighbour;
-                                if (BudgetUsedUp()) co_await EndOfFrame{};
-                                if (StopSpawning) {
-                                    EndSequence();
-                                    co_return;
-                                }
-                            }
-                            if (alive) c->AddToQueueWhenReady();
-                        }
-                    }
-                    if (BudgetUsedUp()) co_await EndOfFrame{};
-                    if (StopSpawning) {
-                        EndSequence();
-                        co_return;
-                    }
+    ChunkUpdateQueue.clear();
+    ListFarChunks(origin, range + Engine::ChunkDespawnDistance);
+
+    // Every unit of work is followed by one budget check, and by a stop check where a sequence
+    // may end early.
+    for (const Index& cell : RingCells(origin, range)) {
+        const bool wanted = std::abs(cell.y) <= heightRange &&
+                            static_cast<float>(std::abs(ox - cell.x) + std::abs(oz - cell.z)) < wantedLimit;
+        if (wanted) {
+            while (!ChunkUpdateQueue.empty()) {
+                ProcessChunkQueue();
+                co_await EndOfFrameIf{BudgetUsedUp()};
+            }
+            if (Chunk* c = ChunkToLink(cell)) {
+                ObjectRef alive(&c->Object());
+                for (int d = 0; d < 6 && alive && !StopSpawning; ++d) {
+                    Index n = *c->ChunkIndex.GetAdjacentIndex(static_cast<Direction>(d));
+                    Chunk* neighbour = GetChunkComponent(n);
+                    c->NeighborChunks[d] = neighbour ? neighbour : CreateChunk(n);
+                    co_await EndOfFrameIf{BudgetUsedUp()};
                 }
-    co_await EndOfFrame{};
+                if (StopSpawning) break;
+                if (alive) c->AddToQueueWhenReady();
+            }
+        }
+        co_await EndOfFrameIf{BudgetUsedUp()};
+        if (StopSpawning) break;
+    }
+    if (!StopSpawning) co_await EndOfFrame{};
     EndSequence();
 }
 

@@ -67,6 +67,10 @@ private:
     void TrySpawnChunks(int x, int y, int z);
     void StartSpawnChunks(int originX, int originY, int originZ);
     Routine SpawnMissingChunks(int originX, int originY, int originZ, int range);
+    // Lists the chunks farther than far from the origin for removal when the sequence ends.
+    void ListFarChunks(const Index& origin, int far);
+    // The chunk of a wanted cell, created if missing; none when it needs no new links.
+    Chunk* ChunkToLink(const Index& cell);
     void EndSequence();
     void ProcessChunkQueue();
     Routine ProcessChunkQueueLoop();

@@ -15,6 +15,9 @@ namespace kv {
 
 struct NextFrame {};
 struct EndOfFrame {};
+struct EndOfFrameIf {  // waits for the end of the frame only when wait is true
+    bool wait;
+};
 struct Seconds {  // game time: scaled by Time::timeScale
     double seconds;
 };
@@ -46,6 +49,16 @@ public:
         std::suspend_always await_transform(EndOfFrame) {
             wait = WaitKind::EndOfFrame;
             return {};
+        }
+        struct MaybeSuspend {
+            bool suspend;
+            bool await_ready() const noexcept { return !suspend; }
+            void await_suspend(std::coroutine_handle<>) const noexcept {}
+            void await_resume() const noexcept {}
+        };
+        MaybeSuspend await_transform(EndOfFrameIf w) {
+            if (w.wait) wait = WaitKind::EndOfFrame;
+            return {w.wait};
         }
         std::suspend_always await_transform(Seconds s);
         std::suspend_always await_transform(RealSeconds s);
