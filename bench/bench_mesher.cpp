@@ -1,7 +1,7 @@
 // Chunk meshing of a surface chunk with a tree and of a solid underground chunk, beside a copy
-// of the chunk's voxels (the memory floor) and the literal step-by-step mesher: first on bare
+// of the chunk's voxels (the memory floor) and the reference step-by-step mesher: first on bare
 // voxel arrays, then on real chunks linked to their six neighbours, where the component's path
-// (padded copy + mesher) runs beside the literal procedure reading through Chunk::GetVoxel and
+// (padded copy + mesher) runs beside the reference procedure reading through Chunk::GetVoxel and
 // Engine::GetVoxelType.
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,7 @@
 #include "platform/physics/MeshCollider.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
-#include "tests/content/meshing/LiteralChunkMesher.h"
+#include "tests/content/meshing/ReferenceChunkMesher.h"
 #include "tests/content/meshing/ReferenceMesher.h"
 
 namespace kv {
@@ -116,7 +116,7 @@ ChunkMeshInput Settings(const std::vector<std::uint16_t>& padded) {
     return in;
 }
 
-reference::World LiteralWorld(const ChunkSet& chunks, const Blocks& blocks) {
+reference::World ReferenceWorld(const ChunkSet& chunks, const Blocks& blocks) {
     reference::World w;
     w.side = kSide;
     w.center = chunks.center.data();
@@ -138,7 +138,7 @@ bool SameList(const A& a, const B& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-bool SameAsLiteral(const ChunkGeometry& g, const reference::Result& r) {
+bool SameAsReference(const ChunkGeometry& g, const reference::Result& r) {
     if (g.SectionCount() != static_cast<int>(r.sections.size())) return false;
     for (int s = 0; s < g.SectionCount(); ++s) {
         const auto& want = r.sections[static_cast<std::size_t>(s)];
@@ -199,19 +199,19 @@ void BM_Mesher_PadAndMesh(benchmark::State& state) {
     }
     Report(state, mesher.Geometry());
 
-    // The fast path must produce exactly what the literal procedure produces.
-    const reference::Result literal =
-        reference::LiteralMesher(LiteralWorld(chunks, blocks)).RebuildMesh();
-    if (!SameAsLiteral(mesher.Geometry(), literal))
-        state.SkipWithError("mesher output differs from the literal procedure");
+    // The fast path must produce exactly what the reference procedure produces.
+    const reference::Result reference =
+        reference::ArrayReferenceMesher(ReferenceWorld(chunks, blocks)).RebuildMesh();
+    if (!SameAsReference(mesher.Geometry(), reference))
+        state.SkipWithError("mesher output differs from the reference procedure");
 }
 
-void BM_Mesher_Literal(benchmark::State& state) {
+void BM_Mesher_Reference(benchmark::State& state) {
     const ChunkSet chunks = MakeChunks(static_cast<Kind>(state.range(0)));
     const Blocks blocks;
-    const reference::World world = LiteralWorld(chunks, blocks);
+    const reference::World world = ReferenceWorld(chunks, blocks);
     for (auto _ : state) {
-        reference::Result r = reference::LiteralMesher(world).RebuildMesh();
+        reference::Result r = reference::ArrayReferenceMesher(world).RebuildMesh();
         benchmark::DoNotOptimize(r.sections.data());
     }
 }
@@ -352,16 +352,16 @@ void BM_ChunkMesh_PadAndBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(&g);
     }
     Report(state, mesher.Geometry());
-    const reference::Result literal = reference::LiteralChunkMesher(world.Center()).RebuildMesh();
-    if (!SameAsLiteral(mesher.Geometry(), literal))
-        state.SkipWithError("the component path differs from the literal procedure on Chunk");
+    const reference::Result reference = reference::ReferenceChunkMesher(world.Center()).RebuildMesh();
+    if (!SameAsReference(mesher.Geometry(), reference))
+        state.SkipWithError("the component path differs from the reference procedure on Chunk");
 }
 
-// The literal procedure: every read through Chunk::GetVoxel, every block through GetVoxelType.
-void BM_ChunkMesh_Literal(benchmark::State& state) {
+// The reference procedure: every read through Chunk::GetVoxel, every block through GetVoxelType.
+void BM_ChunkMesh_Reference(benchmark::State& state) {
     RealChunks world(static_cast<Kind>(state.range(0)));
     for (auto _ : state) {
-        reference::Result r = reference::LiteralChunkMesher(world.Center()).RebuildMesh();
+        reference::Result r = reference::ReferenceChunkMesher(world.Center()).RebuildMesh();
         benchmark::DoNotOptimize(r.sections.data());
     }
 }
@@ -381,10 +381,10 @@ KV_MESHER_BENCH(BM_Mesher_CopyVoxels);
 KV_MESHER_BENCH(BM_Mesher_Pad);
 KV_MESHER_BENCH(BM_Mesher_Mesh);
 KV_MESHER_BENCH(BM_Mesher_PadAndMesh);
-KV_MESHER_BENCH(BM_Mesher_Literal);
+KV_MESHER_BENCH(BM_Mesher_Reference);
 KV_MESHER_BENCH(BM_ChunkMesh_CopyVoxels);
 KV_MESHER_BENCH(BM_ChunkMesh_PadAndBuild);
-KV_MESHER_BENCH(BM_ChunkMesh_Literal);
+KV_MESHER_BENCH(BM_ChunkMesh_Reference);
 KV_MESHER_BENCH(BM_ChunkMesh_RebuildMesh);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Terrain generation of one 16³ chunk where the surface crosses it, column by column (the
-// generators) beside two voxel-by-voxel passes that give the same voxels: the literal pass, which
+// generators) beside two voxel-by-voxel passes that give the same voxels: the reference pass, which
 // takes each voxel's world position from the chunk's transform and samples both noises for every
 // voxel, and the same with the transform's matrix built once (what the per-voxel noise alone
 // costs). The generators' runs report their speed-up over both, measured in the same run.
@@ -19,7 +19,7 @@
 #include "platform/PerlinNoise.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
-#include "tests/content/terrain/LiteralTerrain.h"
+#include "tests/content/terrain/ReferenceTerrain.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSeed = 1234;
 
-// The literal pass with the chunk's matrix built once instead of for every voxel.
+// The reference pass with the chunk's matrix built once instead of for every voxel.
 void NoisePerVoxel(Chunk& chunk, int seed, bool trees) {
     const int side = Engine::ChunkSideLength;
     const glm::mat4 toWorld = chunk.transform().LocalToWorld();
@@ -46,8 +46,8 @@ void NoisePerVoxel(Chunk& chunk, int seed, bool trees) {
                 if (surface) chunk.SetVoxelSimple(x, y, z, 2);
                 if (h > wy + 1 && h > wy + 1 + t)
                     chunk.SetVoxelSimple(x, y, z, 1);
-                else if (trees && surface && literal::TreeCanFit(x, y, z) && Random::Value() < 0.01f)
-                    literal::AddTree(chunk, x, y + 1, z);
+                else if (trees && surface && reference::TreeCanFit(x, y, z) && Random::Value() < 0.01f)
+                    reference::AddTree(chunk, x, y + 1, z);
             }
 }
 
@@ -84,9 +84,9 @@ public:
         generator_->GenerateVoxelData();
         benchmark::DoNotOptimize(chunk_->VoxelData.data());
     }
-    void Literal(bool trees) {
+    void Reference(bool trees) {
         Clear();
-        literal::Landscape(*chunk_, kSeed, trees);
+        reference::Landscape(*chunk_, kSeed, trees);
         benchmark::DoNotOptimize(chunk_->VoxelData.data());
     }
     void NoiseOnly(bool trees) {
@@ -100,11 +100,11 @@ public:
         Columns();
         const std::vector<std::uint16_t> columns = chunk_->VoxelData;
         Random::Seed(9);
-        Literal(trees);
-        const std::vector<std::uint16_t> literal = chunk_->VoxelData;
+        Reference(trees);
+        const std::vector<std::uint16_t> reference = chunk_->VoxelData;
         Random::Seed(9);
         NoiseOnly(trees);
-        return columns == literal && literal == chunk_->VoxelData;
+        return columns == reference && reference == chunk_->VoxelData;
     }
     std::string Label() const { return "chunk " + chunk_->ChunkIndex.ToString() + " seed " + std::to_string(kSeed); }
 
@@ -132,23 +132,23 @@ void RunColumns(benchmark::State& state, bool trees) {
         state.SkipWithError("the passes disagree");
         return;
     }
-    const double literal = SecondsPerRun([&] { chunk.Literal(trees); });
+    const double reference = SecondsPerRun([&] { chunk.Reference(trees); });
     const double noiseOnly = SecondsPerRun([&] { chunk.NoiseOnly(trees); });
     const auto start = Clock::now();
     for (auto _ : state) chunk.Columns();
     const double columns =
         std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-    state.counters["literal_us"] = literal * 1e6;
+    state.counters["reference_us"] = reference * 1e6;
     state.counters["noise_per_voxel_us"] = noiseOnly * 1e6;
-    state.counters["x_vs_literal"] = literal / columns;
+    state.counters["x_vs_reference"] = reference / columns;
     state.counters["x_vs_noise_per_voxel"] = noiseOnly / columns;
     state.SetLabel(chunk.Label());
 }
 
 template <class Generator>
-void RunLiteral(benchmark::State& state, bool trees) {
+void RunReference(benchmark::State& state, bool trees) {
     SurfaceChunk<Generator> chunk;
-    for (auto _ : state) chunk.Literal(trees);
+    for (auto _ : state) chunk.Reference(trees);
     state.SetLabel(chunk.Label());
 }
 
@@ -159,8 +159,8 @@ void RunNoiseOnly(benchmark::State& state, bool trees) {
     state.SetLabel(chunk.Label());
 }
 
-void BM_Terrain_LiteralBaseline(benchmark::State& state) { RunLiteral<ExampleTerrainGenerator>(state, false); }
-BENCHMARK(BM_Terrain_LiteralBaseline)->Unit(benchmark::kMicrosecond);
+void BM_Terrain_ReferenceBaseline(benchmark::State& state) { RunReference<ExampleTerrainGenerator>(state, false); }
+BENCHMARK(BM_Terrain_ReferenceBaseline)->Unit(benchmark::kMicrosecond);
 
 void BM_Terrain_NoisePerVoxelBaseline(benchmark::State& state) { RunNoiseOnly<ExampleTerrainGenerator>(state, false); }
 BENCHMARK(BM_Terrain_NoisePerVoxelBaseline)->Unit(benchmark::kMicrosecond);
@@ -170,10 +170,10 @@ void BM_Terrain_ExampleTerrainGenerator(benchmark::State& state) {
 }
 BENCHMARK(BM_Terrain_ExampleTerrainGenerator)->Unit(benchmark::kMicrosecond);
 
-void BM_Terrain_LiteralBaselineWithTrees(benchmark::State& state) {
-    RunLiteral<ExampleTerrainGeneratorWithTrees>(state, true);
+void BM_Terrain_ReferenceBaselineWithTrees(benchmark::State& state) {
+    RunReference<ExampleTerrainGeneratorWithTrees>(state, true);
 }
-BENCHMARK(BM_Terrain_LiteralBaselineWithTrees)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Terrain_ReferenceBaselineWithTrees)->Unit(benchmark::kMicrosecond);
 
 void BM_Terrain_NoisePerVoxelBaselineWithTrees(benchmark::State& state) {
     RunNoiseOnly<ExampleTerrainGeneratorWithTrees>(state, true);

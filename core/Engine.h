@@ -99,7 +99,7 @@ public:
 
 private:
     static void UpdateWorldPath();
-    // Step 13 of the start-up checks; false when an entry without a Voxel ends initialization.
+    // The material check of every block type; false when an entry without a Voxel ends initialization.
     bool CheckMaterialIndices();
     static void RefreshVoxelTypes();
 };

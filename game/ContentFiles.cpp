@@ -182,13 +182,27 @@ std::optional<ContentError> ReadBlock(const Reader& r, const json& b, std::size_
     return std::nullopt;
 }
 
-}  // namespace
+// One tile of the atlas: a unique name and a place inside the atlas.
+std::optional<ContentError> ReadAtlasTile(const Reader& r, const json& t, std::size_t i, const BlockContent& out,
+                                          std::map<std::string, glm::ivec2>& tiles) {
+    std::string entry = "atlas tile " + std::to_string(i);
+    if (!t.is_object() || !t.contains("name") || !t["name"].is_string()) return r.Fault(entry, "name", "must be a text");
+    std::string name = t["name"].get<std::string>();
+    entry += " (\"" + name + "\")";
+    if (tiles.contains(name)) return r.Fault(entry, "name", "is used by an earlier tile");
+    if (!t.contains("at") || !t["at"].is_array() || t["at"].size() != 2 || !t["at"][0].is_number_integer() ||
+        !t["at"][1].is_number_integer())
+        return r.Fault(entry, "at", "must be [column, row]");
+    glm::ivec2 at(t["at"][0].get<int>(), t["at"][1].get<int>());
+    if (at.x < 0 || at.y < 0 || at.x >= out.atlasColumns || at.y >= out.atlasRows)
+        return r.Fault(entry, "at", "lies outside the atlas of " + std::to_string(out.atlasColumns) + " × " +
+                                        std::to_string(out.atlasRows) + " tiles");
+    tiles[name] = at;
+    return std::nullopt;
+}
 
-std::optional<ContentError> LoadBlockContent(const std::string& path, BlockContent& out) {
-    json doc;
-    if (auto err = Parse(path, doc)) return err;
-    Reader r{path};
-    out = BlockContent{};
+std::optional<ContentError> ReadAtlas(const Reader& r, const json& doc, BlockContent& out,
+                                      std::map<std::string, glm::ivec2>& tiles) {
     if (!doc.is_object() || !doc.contains("atlas") || !doc["atlas"].is_object())
         return r.Fault("atlas", "", "there must be an \"atlas\" object");
     const json& atlas = doc["atlas"];
@@ -198,25 +212,17 @@ std::optional<ContentError> LoadBlockContent(const std::string& path, BlockConte
         *target = atlas[name].get<int>();
     }
     if (!atlas.contains("tiles") || !atlas["tiles"].is_array()) return r.Fault("atlas", "tiles", "must be a list");
-    std::map<std::string, glm::ivec2> tiles;
     for (std::size_t i = 0; i < atlas["tiles"].size(); ++i) {
         const json& t = atlas["tiles"][i];
-        std::string entry = "atlas tile " + std::to_string(i);
-        if (!t.is_object() || !t.contains("name") || !t["name"].is_string())
-            return r.Fault(entry, "name", "must be a text");
-        std::string name = t["name"].get<std::string>();
-        entry += " (\"" + name + "\")";
-        if (tiles.contains(name)) return r.Fault(entry, "name", "is used by an earlier tile");
-        if (!t.contains("at") || !t["at"].is_array() || t["at"].size() != 2 || !t["at"][0].is_number_integer() ||
-            !t["at"][1].is_number_integer())
-            return r.Fault(entry, "at", "must be [column, row]");
-        glm::ivec2 at(t["at"][0].get<int>(), t["at"][1].get<int>());
-        if (at.x < 0 || at.y < 0 || at.x >= out.atlasColumns || at.y >= out.atlasRows)
-            return r.Fault(entry, "at", "lies outside the atlas of " + std::to_string(out.atlasColumns) + " × " +
-                                            std::to_string(out.atlasRows) + " tiles");
-        tiles[name] = at;
-        out.tiles.push_back({name, at});
+        if (auto err = ReadAtlasTile(r, t, i, out, tiles)) return err;
+        out.tiles.push_back({t["name"].get<std::string>(), tiles[t["name"].get<std::string>()]});
     }
+    return std::nullopt;
+}
+
+// The blocks, listed by id from 0 without gaps.
+std::optional<ContentError> ReadBlocks(const Reader& r, const json& doc, const std::map<std::string, glm::ivec2>& tiles,
+                                       BlockContent& out) {
     if (!doc.contains("blocks") || !doc["blocks"].is_array()) return r.Fault("blocks", "", "there must be a \"blocks\" list");
     const json& blocks = doc["blocks"];
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -230,6 +236,18 @@ std::optional<ContentError> LoadBlockContent(const std::string& path, BlockConte
     }
     if (out.blocks.empty()) return r.Fault("blocks", "", "the block table is empty");
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ContentError> LoadBlockContent(const std::string& path, BlockContent& out) {
+    json doc;
+    if (auto err = Parse(path, doc)) return err;
+    Reader r{path};
+    out = BlockContent{};
+    std::map<std::string, glm::ivec2> tiles;
+    if (auto err = ReadAtlas(r, doc, out, tiles)) return err;
+    return ReadBlocks(r, doc, tiles, out);
 }
 
 std::vector<SceneObject*> MakeBlockTemplates(Runtime& runtime, const BlockContent& content) {

@@ -117,6 +117,51 @@ std::string NewRegionFile() {
     return bytes;
 }
 
+namespace {
+
+// Decodes the characters at p that need no checks of their own: eight 1-byte characters at once,
+// or one well-formed character of up to three bytes. False when p needs the checked path
+// (a separator, a fault, or the last bytes of the file).
+inline bool DecodePlain(const char*& p, const char* end, char16_t* out, std::size_t& u) {
+    if (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & kNonAsciiBytes) == 0) {
+            for (int k = 0; k < 8; ++k) out[u + k] = static_cast<unsigned char>(p[k]);
+            u += 8;
+            p += 8;
+            return true;
+        }
+    }
+    if (end - p < 3) return false;
+    // Free of branches that depend on the character's length: decode all three forms and keep
+    // the one the lead byte names.
+    const auto b0 = static_cast<unsigned char>(p[0]);
+    const auto b1 = static_cast<unsigned char>(p[1]);
+    const auto b2 = static_cast<unsigned char>(p[2]);
+    const unsigned two = ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
+    const unsigned three = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    const bool isOne = b0 < 0x80;
+    const bool isTwo = (b0 >= 0xC2) & (b0 <= 0xDF) & ((b1 & 0xC0) == 0x80);
+    const bool isThree = ((b0 & 0xF0) == 0xE0) & ((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80) &
+                         (three >= 0x800) & (three < kFirstUnstorableValue);
+    if (!(isOne | isTwo | isThree)) return false;
+    out[u++] = static_cast<char16_t>(isOne ? b0 : isTwo ? two : three);
+    p += 1 + !isOne + isThree;
+    return true;
+}
+
+void WarnAboutEntryCount(std::size_t found, std::string_view regionName) {
+    const std::string counts = " holds " + std::to_string(found) + " entries instead of " + std::to_string(kRegionEntries);
+    if (found < static_cast<std::size_t>(kRegionEntries))
+        Log::Warning(Prefix(regionName) + counts + "; the missing entries count as never saved.");
+    else if (found > static_cast<std::size_t>(kRegionEntries))
+        Log::Warning(Prefix(regionName) + counts + "; the entries past " + std::to_string(kRegionEntries) +
+                     " are dropped.");
+}
+
+}  // namespace
+
 std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string_view regionName) {
     std::size_t start = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     const char* const begin = bytes.data();
@@ -129,45 +174,14 @@ std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string
     char16_t* const out = units.data();
     std::size_t u = 0;
     while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & kNonAsciiBytes) == 0) {  // eight 1-byte characters
-                for (int k = 0; k < 8; ++k) out[u + k] = static_cast<unsigned char>(p[k]);
-                u += 8;
-                p += 8;
-                continue;
-            }
-        }
-        if (end - p >= 3) {
-            // Free of branches that depend on the character's length: decode all three forms
-            // and keep the one the lead byte names. Separators and faults are rare and take
-            // the checked path below.
-            const auto b0 = static_cast<unsigned char>(p[0]);
-            const auto b1 = static_cast<unsigned char>(p[1]);
-            const auto b2 = static_cast<unsigned char>(p[2]);
-            const unsigned two = ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
-            const unsigned three = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
-            const bool isOne = b0 < 0x80;
-            const bool isTwo = (b0 >= 0xC2) & (b0 <= 0xDF) & ((b1 & 0xC0) == 0x80);
-            const bool isThree = ((b0 & 0xF0) == 0xE0) & ((b1 & 0xC0) == 0x80) &
-                                 ((b2 & 0xC0) == 0x80) & (three >= 0x800) &
-                                 (three < kFirstUnstorableValue);
-            if (isOne | isTwo | isThree) {
-                out[u++] = static_cast<char16_t>(isOne ? b0 : isTwo ? two : three);
-                p += 1 + !isOne + isThree;
-                continue;
-            }
-        }
+        if (DecodePlain(p, end, out, u)) continue;
         char16_t c = 0;
         const std::size_t len = GetUtf8(p, end, c);
-        if (len != 0 && c == kRegionEntrySeparator) {
-            entryEnds.push_back(u);
-            p += len;
-            continue;
-        }
-        if (len != 0 && c < kFirstUnstorableValue) {
-            out[u++] = c;
+        if (len != 0 && (c == kRegionEntrySeparator || c < kFirstUnstorableValue)) {
+            if (c == kRegionEntrySeparator)
+                entryEnds.push_back(u);
+            else
+                out[u++] = c;
             p += len;
             continue;
         }
@@ -179,19 +193,11 @@ std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string
         p = next == std::string_view::npos ? end : begin + next;
     }
     entryEnds.push_back(u);
+    WarnAboutEntryCount(entryEnds.size(), regionName);
 
-    const std::size_t found = entryEnds.size();
-    if (found < static_cast<std::size_t>(kRegionEntries)) {
-        Log::Warning(Prefix(regionName) + " holds " + std::to_string(found) + " entries instead of " +
-                     std::to_string(kRegionEntries) + "; the missing entries count as never saved.");
-    } else if (found > static_cast<std::size_t>(kRegionEntries)) {
-        Log::Warning(Prefix(regionName) + " holds " + std::to_string(found) + " entries instead of " +
-                     std::to_string(kRegionEntries) + "; the entries past " +
-                     std::to_string(kRegionEntries) + " are dropped.");
-    }
     std::vector<std::u16string> entries(kRegionEntries);
     std::size_t from = 0;
-    for (std::size_t i = 0; i < std::min(found, entries.size()); ++i) {
+    for (std::size_t i = 0; i < std::min(entryEnds.size(), entries.size()); ++i) {
         entries[i].assign(units, from, entryEnds[i] - from);
         from = entryEnds[i];
     }

@@ -1,6 +1,6 @@
 #pragma once
 // A small world for mesher tests: one chunk, its six neighbours (loaded and empty unless
-// changed) and a block table, meshed by ChunkMesher or by the literal reference.
+// changed) and a block table, meshed by ChunkMesher or by the reference reference.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -93,7 +93,7 @@ public:
         w.texturePadding = input.texturePadding;
         w.cube = input.cube;
         w.materialCount = input.materialCount;
-        return reference::LiteralMesher(w).RebuildMesh();
+        return reference::ArrayReferenceMesher(w).RebuildMesh();
     }
 
 private:

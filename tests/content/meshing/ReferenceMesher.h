@@ -4,7 +4,7 @@
 // block type lookup, every list grows by push_back. Tests compare ChunkMesher with it list by
 // list, and the mesher benchmark runs it as the baseline.
 //
-// Where ChunkMesher deliberately departs from the literal procedure, this one departs the
+// Where ChunkMesher deliberately departs from the reference procedure, this one departs the
 // same way: colliders are gathered for the whole chunk (a split hands over render lists only),
 // an id without a block type is reported once per build and drawn as empty space, sub-mesh
 // indices are clamped to the materials, and a custom mesh lends one UV per vertex.
@@ -350,9 +350,9 @@ private:
     std::set<std::uint16_t> reported_;
 };
 
-class LiteralMesher : public StepByStepMesher<WorldSource> {
+class ArrayReferenceMesher : public StepByStepMesher<WorldSource> {
 public:
-    explicit LiteralMesher(const World& world) : StepByStepMesher(WorldSource(world)) {}
+    explicit ArrayReferenceMesher(const World& world) : StepByStepMesher(WorldSource(world)) {}
 };
 
 }  // namespace kv::reference

@@ -17,7 +17,7 @@
 #include "tests/support/VoxelWorldFixture.h"
 #include "platform/Log.h"
 #include "platform/physics/MeshCollider.h"
-#include "tests/content/meshing/LiteralChunkMesher.h"
+#include "tests/content/meshing/ReferenceChunkMesher.h"
 
 namespace kv {
 namespace {
@@ -62,7 +62,7 @@ std::array<int, 6> FacesByFacing(const Mesh& m) {
 template <class A, class B>
 ::testing::AssertionResult SameList(const A& got, const B& want) {
     if (got.size() != want.size())
-        return ::testing::AssertionFailure() << got.size() << " entries, the literal procedure has " << want.size();
+        return ::testing::AssertionFailure() << got.size() << " entries, the reference procedure has " << want.size();
     for (std::size_t i = 0; i < got.size(); ++i)
         if (!(got[i] == want[i])) return ::testing::AssertionFailure() << "first difference at entry " << i;
     return ::testing::AssertionSuccess();
@@ -476,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(ChunkMeshCreator, ChunkAfterFrameRebuild,
                                            AfterFrameCase{false, false, true, false},
                                            AfterFrameCase{true, false, false, false}));
 
-// ---- the literal procedure on real chunks ----------------------------------------------------
+// ---- the reference procedure on real chunks ----------------------------------------------------
 
 int SurfaceHeight(int wx, int wz) {
     return 8 + static_cast<int>(std::lround(3 * std::sin(wx * 0.31 + wz * 0.17) + 2 * std::cos(wz * 0.43 - wx * 0.11)));
@@ -492,7 +492,7 @@ std::uint16_t SurfaceVoxel(int wx, int wy, int wz) {
     return wy < h - 1 ? kStone : wy == h - 1 ? kGrass : 0;
 }
 
-struct LiteralCase {
+struct ReferenceCase {
     const char* name;
     int side;
     bool showBorderFaces;
@@ -501,12 +501,12 @@ struct LiteralCase {
     std::size_t sections;           // render meshes the chunk needs
 };
 
-class LiteralChunkProcedure : public ChunkMeshCreatorTest, public ::testing::WithParamInterface<LiteralCase> {};
+class ReferenceChunkProcedure : public ChunkMeshCreatorTest, public ::testing::WithParamInterface<ReferenceCase> {};
 
 // The component's output (extension meshes in order, its own mesh, its collider and the
-// no-collide child) is list for list what the literal procedure gives on the same chunk.
-TEST_P(LiteralChunkProcedure, GivesTheListsTheComponentHandsOver) {
-    const LiteralCase k = GetParam();
+// no-collide child) is list for list what the reference procedure gives on the same chunk.
+TEST_P(ReferenceChunkProcedure, GivesTheListsTheComponentHandsOver) {
+    const ReferenceCase k = GetParam();
     Start(k.side, [&](Engine& e) { e.lShowBorderFaces = k.showBorderFaces; });
     std::mt19937 random(7);
     const std::uint16_t mix[] = {0, 0, 0, 0, kStone, kGrass, kNoCollide, kTrunk, kGlass, kLeaves, kPost, kBare, 40};
@@ -516,7 +516,7 @@ TEST_P(LiteralChunkProcedure, GivesTheListsTheComponentHandsOver) {
     Fill(c, voxel);
     for (const Index& n : k.neighbours) Fill(MakeChunk(n), voxel);
 
-    const reference::Result want = reference::LiteralChunkMesher(*c).RebuildMesh();
+    const reference::Result want = reference::ReferenceChunkMesher(*c).RebuildMesh();
     c->RebuildMesh();
 
     const std::vector<SceneObject*> children = LiveChildren(c);
@@ -555,14 +555,14 @@ TEST_P(LiteralChunkProcedure, GivesTheListsTheComponentHandsOver) {
 const std::vector<Index> kAllSix = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
 
 INSTANTIATE_TEST_SUITE_P(
-    ChunkMeshCreator, LiteralChunkProcedure,
-    ::testing::Values(LiteralCase{"SurfaceWithTree", 16, false, false, kAllSix, 1},
+    ChunkMeshCreator, ReferenceChunkProcedure,
+    ::testing::Values(ReferenceCase{"SurfaceWithTree", 16, false, false, kAllSix, 1},
                       // Some neighbours linked, the rest not loaded: borders cull or follow the setting.
-                      LiteralCase{"SurfaceOnABorder", 16, false, false, {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 1},
-                      LiteralCase{"SurfaceOnABorderShown", 16, true, false, {{-1, 0, 0}, {0, -1, 0}}, 1},
-                      LiteralCase{"RandomBlocks", 12, false, true, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}}, 1},
-                      LiteralCase{"RandomBlocksSplit", 32, true, true, {{-1, 0, 0}}, 4}),
-    [](const ::testing::TestParamInfo<LiteralCase>& info) { return std::string(info.param.name); });
+                      ReferenceCase{"SurfaceOnABorder", 16, false, false, {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 1},
+                      ReferenceCase{"SurfaceOnABorderShown", 16, true, false, {{-1, 0, 0}, {0, -1, 0}}, 1},
+                      ReferenceCase{"RandomBlocks", 12, false, true, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}}, 1},
+                      ReferenceCase{"RandomBlocksSplit", 32, true, true, {{-1, 0, 0}}, 4}),
+    [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kv

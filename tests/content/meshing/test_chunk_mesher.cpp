@@ -62,15 +62,15 @@ template <class A, class B>
 ::testing::AssertionResult SameList(const char* what, const A& got, const B& want) {
     if (got.size() != want.size())
         return ::testing::AssertionFailure()
-               << what << ": " << got.size() << " entries, literal has " << want.size();
+               << what << ": " << got.size() << " entries, reference has " << want.size();
     for (std::size_t i = 0; i < got.size(); ++i)
         if (!(got[i] == want[i])) return ::testing::AssertionFailure() << what << " differs at " << i;
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult SameAsLiteral(const ChunkGeometry& g, const reference::Result& r) {
+::testing::AssertionResult SameAsReference(const ChunkGeometry& g, const reference::Result& r) {
     if (g.SectionCount() != static_cast<int>(r.sections.size()))
-        return ::testing::AssertionFailure() << g.SectionCount() << " sections, literal has "
+        return ::testing::AssertionFailure() << g.SectionCount() << " sections, reference has "
                                              << r.sections.size();
     for (int s = 0; s < g.SectionCount(); ++s) {
         const auto& want = r.sections[static_cast<std::size_t>(s)];
@@ -564,7 +564,7 @@ TEST(ChunkMesher, SplitsAfterThe16383rdFaceAndKeepsEveryCollider) {
         EXPECT_EQ(g.SolidColliderVertices().size(), 16384u * 24);
         EXPECT_EQ(g.SolidColliderTriangles().back(), 16384 * 24 - 1);
     }
-    EXPECT_TRUE(SameAsLiteral(mesher.Geometry(), scene.Reference()));
+    EXPECT_TRUE(SameAsReference(mesher.Geometry(), scene.Reference()));
 }
 
 TEST(ChunkMesher, SplitExactlyAtTheLastFaceLeavesTheChunkMeshEmpty) {
@@ -607,7 +607,7 @@ TEST_P(CustomSplit, StartsANewSectionBeforeReaching65535) {
               static_cast<std::size_t>(c.sections == 2 ? c.second : c.first + c.second));
     // Indices of the last mesh count from the start of its section.
     EXPECT_EQ(g.Triangles(c.sections - 1, 0).back(), c.sections == 2 ? 2 : c.first + 2);
-    EXPECT_TRUE(SameAsLiteral(g, scene.Reference()));
+    EXPECT_TRUE(SameAsReference(g, scene.Reference()));
 }
 
 INSTANTIATE_TEST_SUITE_P(ChunkMesher, CustomSplit,
@@ -642,7 +642,7 @@ TEST_P(UniformChunk, BuildsOnlyWhatTheBlocksShow) {
     const ChunkGeometry& g = scene.Build(mesher);
     EXPECT_EQ(FaceTotal(g), c.faces);
     EXPECT_EQ(g.NoCollideVertices().size(), c.noCollideVertices);
-    EXPECT_TRUE(SameAsLiteral(g, scene.Reference()));
+    EXPECT_TRUE(SameAsReference(g, scene.Reference()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -723,7 +723,7 @@ TEST(ChunkMesher, PaddedCopyOfTheWrongSizeBuildsNothing) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
-// --- Against the literal procedure -----------------------------------------------------------
+// --- Against the reference procedure -----------------------------------------------------------
 
 // A block table with every kind of block, and chunks of random voxels around it.
 void AddEveryKind(MesherScene& scene, const Mesh& custom, const Mesh& customNoUV) {
@@ -750,7 +750,7 @@ void AddEveryKind(MesherScene& scene, const Mesh& custom, const Mesh& customNoUV
     scene.Type(11).VTransparency = T::transparent;
 }
 
-TEST(ChunkMesher, MatchesTheLiteralProcedureOnRandomChunks) {
+TEST(ChunkMesher, MatchesTheReferenceProcedureOnRandomChunks) {
     Mesh custom = TriangleMesh(5);
     const std::array<int, 6> twoSubmeshes = {3, 4, 0, 4, 1, 2};
     custom.SetSubMeshCount(2);
@@ -798,8 +798,8 @@ TEST(ChunkMesher, MatchesTheLiteralProcedureOnRandomChunks) {
         const ChunkGeometry& g = scene.Build(mesher);
         std::vector<LogEntry> ours = mine.Entries();
         mine.Clear();
-        const reference::Result literal = scene.Reference();
-        ASSERT_TRUE(SameAsLiteral(g, literal)) << "round " << round;
+        const reference::Result reference = scene.Reference();
+        ASSERT_TRUE(SameAsReference(g, reference)) << "round " << round;
         ASSERT_EQ(ours.size(), mine.Entries().size()) << "round " << round;
         for (std::size_t i = 0; i < ours.size(); ++i) {
             EXPECT_EQ(ours[i].level, mine.Entries()[i].level);
@@ -818,7 +818,7 @@ TEST(ChunkMesher, ReusedMesherGivesTheSameResultAsAFreshOne) {
     ChunkMesher reused, fresh;
     big.Build(reused);
     const ChunkGeometry& again = small.Build(reused);
-    EXPECT_TRUE(SameAsLiteral(again, small.Reference()));
+    EXPECT_TRUE(SameAsReference(again, small.Reference()));
     const ChunkGeometry& once = small.Build(fresh);
     EXPECT_EQ(again.RenderVertexCount(), once.RenderVertexCount());
     EXPECT_EQ(again.SubMeshCount(), 3);

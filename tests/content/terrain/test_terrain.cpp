@@ -23,7 +23,7 @@
 #include "platform/Files.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
-#include "tests/content/terrain/LiteralTerrain.h"
+#include "tests/content/terrain/ReferenceTerrain.h"
 #include "tests/support/TempFolder.h"
 
 namespace kv {
@@ -88,14 +88,14 @@ protected:
         return v;
     }
 
-    // The literal pass over a chunk like the one Generate makes; with trees, the random source is
+    // The reference pass over a chunk like the one Generate makes; with trees, the random source is
     // seeded with randomSeed once the chunk's own generation is done.
-    Voxels Literal(const SceneObject& tmpl, Index at, bool trees, glm::quat rotation = kNoRotation,
+    Voxels Reference(const SceneObject& tmpl, Index at, bool trees, glm::quat rotation = kNoRotation,
                    std::uint32_t randomSeed = 0) {
         Chunk* c = Spawn(tmpl, at, rotation);
         c->ClearVoxelData();
         if (trees) Random::Seed(randomSeed);
-        literal::Landscape(*c, Engine::WorldSeed, trees);
+        reference::Landscape(*c, Engine::WorldSeed, trees);
         Voxels v = c->VoxelData;
         rt.Destroy(&c->Object());
         return v;
@@ -220,7 +220,7 @@ TEST_F(TerrainTest, InitializeGeneratorAsksForTheSeedUntilItIsNotZero) {
     ASSERT_TRUE(text.ok()) << text.error;
     EXPECT_EQ(*text.value, std::to_string(created));
     const Voxels withCreated = made->VoxelData;
-    EXPECT_EQ(withCreated, Literal(*tmpl, {0, 2, 0}, false)) << "the pass ran with the created seed";
+    EXPECT_EQ(withCreated, Reference(*tmpl, {0, 2, 0}, false)) << "the pass ran with the created seed";
 
     // A seed file that exists is read.
     ASSERT_TRUE(Files::WriteText(Engine::SeedFilePath(), "4321").ok());
@@ -228,7 +228,7 @@ TEST_F(TerrainTest, InitializeGeneratorAsksForTheSeedUntilItIsNotZero) {
     Chunk* read = Spawn(*tmpl, {0, 2, 0});
     EXPECT_EQ(read->Object().GetComponent<ExampleTerrainGenerator>()->seed, 4321);
     EXPECT_EQ(Engine::WorldSeed, 4321);
-    EXPECT_EQ(read->VoxelData, Literal(*tmpl, {0, 2, 0}, false));
+    EXPECT_EQ(read->VoxelData, Reference(*tmpl, {0, 2, 0}, false));
 }
 
 TEST_F(TerrainTest, FlatTerrainGeneratorLeavesTheChunkEmpty) {
@@ -377,7 +377,7 @@ public:
     }
 
     // The pass in its own order over these columns, trees planted as they are met.
-    void LiteralPass(Chunk& chunk) const {
+    void ReferencePass(Chunk& chunk) const {
         for (int x = 0; x < side_; ++x)
             for (int y = 0; y < side_; ++y)
                 for (int z = 0; z < side_; ++z) {
@@ -385,8 +385,8 @@ public:
                     const bool top = y < surface[i];
                     if (top) chunk.SetVoxelSimple(x, y, z, 2);
                     if (y < ground[i]) chunk.SetVoxelSimple(x, y, z, 1);
-                    else if (top && literal::TreeCanFit(x, y, z) && Random::Value() < 0.01f)
-                        literal::AddTree(chunk, x, y + 1, z);
+                    else if (top && reference::TreeCanFit(x, y, z) && Random::Value() < 0.01f)
+                        reference::AddTree(chunk, x, y + 1, z);
                 }
     }
 
@@ -426,12 +426,12 @@ TEST_F(TerrainTest, TerrainWrittenLaterOverwritesTreesAndTerrainWrittenEarlierDo
 
     c->ClearVoxelData();
     Random::Seed(draw);
-    columns.LiteralPass(*c);
-    const Voxels literalResult = c->VoxelData;
+    columns.ReferencePass(*c);
+    const Voxels referenceResult = c->VoxelData;
     c->ClearVoxelData();
     Random::Seed(draw);
     c->Object().GetComponent<Trees>()->Generate(columns.Landscape());
-    EXPECT_EQ(c->VoxelData, literalResult);
+    EXPECT_EQ(c->VoxelData, referenceResult);
 }
 
 TEST_F(TerrainTest, TreesOnSteepColumnsMatchThePassOrder) {
@@ -443,7 +443,7 @@ TEST_F(TerrainTest, TreesOnSteepColumnsMatchThePassOrder) {
         const NoiseLandscape landscape = columns.Landscape();
         c->ClearVoxelData();
         Random::Seed(k);
-        columns.LiteralPass(*c);
+        columns.ReferencePass(*c);
         const Voxels expected = c->VoxelData;
         const float nextExpected = Random::Value();
 
@@ -460,8 +460,8 @@ TEST_F(TerrainTest, TreesOnSteepColumnsMatchThePassOrder) {
         for (int x = 0; x < 16; ++x)
             for (int y = 0; y < 16; ++y)
                 for (int z = 0; z < 16; ++z)
-                    if (landscape.IsSurfaceVoxel(x, y, z) && literal::TreeCanFit(x, y, z) && Random::Value() < 0.01f)
-                        literal::AddTree(*c, x, y + 1, z);
+                    if (landscape.IsSurfaceVoxel(x, y, z) && reference::TreeCanFit(x, y, z) && Random::Value() < 0.01f)
+                        reference::AddTree(*c, x, y + 1, z);
         orderMattered += c->VoxelData != expected;
     }
     EXPECT_GT(orderMattered, 20) << "the columns made terrain reach into trees";
@@ -495,11 +495,11 @@ TEST_P(TerrainPlacementTest, GeneratorsMatchTheVoxelByVoxelPass) {
                 Engine::WorldSeed = seed;
                 const Index at(cx, cy, cz);
                 SCOPED_TRACE("seed " + std::to_string(seed) + ", chunk " + at.ToString());
-                ASSERT_EQ(Generate(*plain, at, k.rotation), Literal(*plain, at, false, k.rotation));
+                ASSERT_EQ(Generate(*plain, at, k.rotation), Reference(*plain, at, false, k.rotation));
                 Random::Seed(++draws);
                 const Voxels fast = Generate(*withTrees, at, k.rotation);
                 const float nextFast = Random::Value();
-                const Voxels slow = Literal(*withTrees, at, true, k.rotation, draws);
+                const Voxels slow = Reference(*withTrees, at, true, k.rotation, draws);
                 ASSERT_EQ(fast, slow);
                 ASSERT_EQ(nextFast, Random::Value()) << "the same number of draws";
                 trees += static_cast<int>(std::count(fast.begin(), fast.end(), 6)) / 4;
@@ -529,10 +529,10 @@ TEST_F(TerrainTest, FarChunksMatchTheVoxelByVoxelPass) {
         for (int seed : {1234, -65000}) {
             Engine::WorldSeed = seed;
             SCOPED_TRACE("seed " + std::to_string(seed) + ", chunk " + at.ToString());
-            ASSERT_EQ(Generate(*plain, at), Literal(*plain, at, false));
+            ASSERT_EQ(Generate(*plain, at), Reference(*plain, at, false));
             Random::Seed(++draws);
             const Voxels fast = Generate(*withTrees, at);
-            ASSERT_EQ(fast, Literal(*withTrees, at, true, kNoRotation, draws));
+            ASSERT_EQ(fast, Reference(*withTrees, at, true, kNoRotation, draws));
         }
 }
 

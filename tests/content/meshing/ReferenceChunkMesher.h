@@ -6,7 +6,7 @@
 // same lists; the mesher benchmark runs it as the baseline.
 //
 // The rebuild is the one of tests/content/ReferenceMesher.h, run on the chunk; it departs from
-// the literal procedure exactly where the fast path deliberately does: colliders are gathered for the
+// the reference procedure exactly where the fast path deliberately does: colliders are gathered for the
 // whole chunk (a split hands over render lists only), an id without a block type (or 65535
 // stored in the chunk) is drawn as empty space, sub-mesh indices are clamped to the materials,
 // and a custom mesh lends one texture coordinate per vertex.
@@ -61,9 +61,9 @@ private:
 };
 
 // Refreshes the neighbour links, then builds the whole chunk from the current settings.
-class LiteralChunkMesher : public StepByStepMesher<ChunkSource> {
+class ReferenceChunkMesher : public StepByStepMesher<ChunkSource> {
 public:
-    explicit LiteralChunkMesher(Chunk& chunk) : StepByStepMesher(ChunkSource(chunk)) {}
+    explicit ReferenceChunkMesher(Chunk& chunk) : StepByStepMesher(ChunkSource(chunk)) {}
 };
 
 }  // namespace kv::reference

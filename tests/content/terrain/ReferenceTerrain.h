@@ -9,7 +9,7 @@
 #include "platform/PerlinNoise.h"
 #include "platform/Random.h"
 
-namespace kv::literal {
+namespace kv::reference {
 
 inline bool TreeCanFit(int x, int y, int z) {
     const int side = Engine::ChunkSideLength;
@@ -49,4 +49,4 @@ inline void Landscape(Chunk& chunk, int seed, bool trees) {
             }
 }
 
-}  // namespace kv::literal
+}  // namespace kv::reference
