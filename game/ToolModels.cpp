@@ -14,9 +14,9 @@ namespace {
 
 // Where the tools sit in the camera's space (x right, y up, z forward): lower right, close
 // enough to fill a corner, beyond the near plane.
-constexpr glm::vec3 kHolderPosition{0.32f, -0.30f, 0.55f};
-constexpr glm::vec3 kHolderEuler{-15, -20, 0};  // leaning away, as a right hand holds it
-constexpr glm::vec3 kModelEuler{0, 0, -25};
+constexpr glm::vec3 kHolderPosition{0.38f, -0.30f, 0.8f};
+constexpr glm::vec3 kHolderEuler{25, -15, 0};  // leaning away, as a right hand holds it
+constexpr glm::vec3 kModelEuler{0, 0, 20};
 
 const glm::vec4 kHandle{0.45f, 0.29f, 0.15f, 1};   // wood
 const glm::vec4 kGrip{0.30f, 0.18f, 0.10f, 1};     // darker wrapped wood
