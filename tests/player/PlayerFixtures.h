@@ -194,3 +194,30 @@ protected:
 };
 
 }  // namespace kv::playertest
+
+namespace kv::playertest {
+
+// A scene without a voxel world: a runtime with the manual clock and a store of its own.
+class PlainScene : public ::testing::Test {
+protected:
+    PlainScene() {
+        voxeltest::ResetVoxelStatics();
+        Camera::main = nullptr;
+        Engine::WorldName = "test";
+    }
+    ~PlainScene() override { voxeltest::ResetVoxelStatics(); }
+
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) rt.step(kFrame);
+    }
+    SceneObject* Child(SceneObject* parent, const std::string& name) {
+        SceneObject* o = rt.CreateObject(name);
+        o->transform().SetParent(&parent->transform());
+        return o;
+    }
+
+    Runtime rt;
+    TempStore store;
+};
+
+}  // namespace kv::playertest
