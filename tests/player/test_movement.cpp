@@ -4,6 +4,7 @@
 
 #include "PlayerFixtures.h"
 #include "platform/Input.h"
+#include "platform/Log.h"
 #include "platform/Time.h"
 
 namespace kv {
@@ -289,6 +290,85 @@ TEST_F(MovementTest, TheSaveButtonWritesTheWorldAtOnce) {
     m->SaveIt();
     EXPECT_GT(ChunkDataFiles::RegionFilesWritten, written);
     EXPECT_TRUE(Files::Exists(ChunkDataFiles::GetRegionPath(Index(0, 0, 0))));
+}
+
+TEST_F(MovementTest, WalkingOnGeneratedTerrainAcrossAChunkBorderKeepsThePlayerOnTheSurface) {
+    constexpr int T = 16;
+    StartPlayerWorld(T, false, 5);
+    UseGeneratedTerrain();
+    SpawnBox({0, 0, 0}, {1, 5, 1});
+    StorePosition({10, SurfaceY(10, 10, 6 * T - 1) + 2, 10});
+    SpawnPlayer();
+    ASSERT_TRUE(StepUntilGrounded());
+    Input::FeedAxis("Horizontal", 1);
+    Input::FeedAxis("Vertical", 0.6f);
+    int grounded = 0;
+    for (int i = 0; i < 120; ++i) {
+        Step();
+        grounded += Controller()->isGrounded() ? 1 : 0;
+        ASSERT_GT(Feet(), SurfaceY(static_cast<int>(std::lround(Position().x)),
+                                   static_cast<int>(std::lround(Position().z)), 6 * T - 1) - 0.05f)
+            << "frame " << i;  // never into the ground
+    }
+    Input::FeedAxis("Horizontal", 0);
+    Input::FeedAxis("Vertical", 0);
+    Step(60);
+    EXPECT_GT(grounded, 60);
+    EXPECT_TRUE(Controller()->isGrounded());
+    EXPECT_GT(Position().x, 15.5f);  // into the next chunk
+    // It stands on the highest column its capsule (radius 0.4) covers.
+    float highest = -1e9f;
+    for (float dx : {-0.39f, 0.39f})
+        for (float dz : {-0.39f, 0.39f})
+            highest = std::max(highest, SurfaceY(static_cast<int>(std::lround(Position().x + dx)),
+                                                 static_cast<int>(std::lround(Position().z + dz)), 6 * T - 1));
+    EXPECT_NEAR(Feet(), highest, 0.05f);
+}
+
+TEST_F(MovementTest, ACopyOfThePlayerTemplateUsesItsOwnControllerAndStats) {
+    StartOnFloor({4, 1.5f, 4});
+    MobilePlayerMovement* m = player->GetComponent<MobilePlayerMovement>();
+    EXPECT_EQ(m->cont, Controller());  // not the template's
+    EXPECT_EQ(m->ch, Motor());
+    EXPECT_EQ(m->jump, hud.jump);
+    EXPECT_EQ(m->yukari, hud.yukari);
+    EXPECT_EQ(m->asagi, hud.asagi);
+    EXPECT_EQ(m->panel, hud.loading);
+    EXPECT_EQ(m->cam, camera.object);
+    PlayerSystem* stats = player->GetComponent<PlayerSystem>();
+    EXPECT_EQ(stats->mpm, player);
+    stats->HasarAl(5);  // damage jumps the spawned player, not the template
+    EXPECT_TRUE(Motor()->inputJump);
+    EXPECT_FALSE(playerTemplate->GetComponent<FirstPersonMotor>()->inputJump);
+}
+
+TEST_F(MovementTest, TheSpawnerFallsBackToTheMainCamerasLook) {
+    StartPlayerWorld(S);
+    hud = playertest::Hud::Make(rt);
+    camera = playertest::LookCamera::Make(rt, hud.canvas);
+    playerTemplate = playertest::MakePlayerTemplate(rt);
+    Spawnet* s = rt.CreateObject("Spawner")->AddComponent<Spawnet>();
+    s->player = playerTemplate;
+    Spawnet* empty = rt.CreateObject("Spawner without a template")->AddComponent<Spawnet>();
+    LogCapture log;
+    Step(2);
+    ASSERT_NE(s->spawned, nullptr);
+    EXPECT_EQ(camera.look->pl, s->spawned);
+    EXPECT_EQ(empty->spawned, nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Spawnet: no player template is set"));
+}
+
+TEST_F(MovementTest, EveryButtonOperationCanBeCalledByName) {
+    MobilePlayerMovement* m = StartOnFloor({4, 1.5f, 4});
+    for (const char* op : {"Yukari", "YukariFalse", "Asagi", "AsagiFalse", "Jump", "ziplatemizle", "Ac", "Basla",
+                           "SaveIt", "CloseText"})
+        EXPECT_TRUE(m->HasOperation(op)) << op;
+    m->InvokeOperation("Yukari");
+    m->InvokeOperation("Asagi");
+    EXPECT_TRUE(m->up && m->asagibasti);
+    m->InvokeOperation("YukariFalse");
+    m->InvokeOperation("AsagiFalse");
+    EXPECT_FALSE(m->up || m->asagibasti);
 }
 
 }  // namespace
