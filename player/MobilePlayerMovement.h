@@ -1,0 +1,93 @@
+#pragma once
+// MobilePlayerMovement: turns the touch controls into movement of the player's character
+// controller, walking (with the first-person motor) or flying (with the fly buttons). It also
+// places the player at the stored position, follows the ground height under the player, brings
+// back a player who fell out of the world, saves the world from the save button and asks for
+// creatures at start and whenever the player has gone far from the last place it did.
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/Component.h"
+
+namespace kv {
+
+class Button;
+class CharacterController;
+class FirstPersonMotor;
+class SceneObject;
+class Text;
+
+class MobilePlayerMovement : public Behaviour<MobilePlayerMovement> {
+public:
+    static constexpr float kFlySpeed = 6;
+    static constexpr float kFlyStep = 0.4f;         // per frame while a fly button is held
+    static constexpr float kFlyCeiling = 55;
+    static constexpr float kPushGrowth = 0.01f;     // × frame time, every walking frame
+    static constexpr float kFallLimit = -80;
+    static constexpr glm::vec3 kFirstRunOffset{55, 0, 150};
+    static constexpr float kStartLift = 10;
+    static constexpr float kSpawnDistance = 300;
+    static constexpr int kCreaturesPerSpawn = 3;
+    static constexpr double kGroundDelay = 2;
+    static constexpr double kJumpHold = 1;
+    static constexpr double kSaveTextTime = 3;
+    static inline const std::string kDefaultWorld = "World";
+    static inline const std::string kSavedText = "World Saved Succesfully!";
+
+    float h = 0;
+    float v = 0;
+    CharacterController* cont = nullptr;  // the controller on this object when left unset
+    float yVel = 0;
+    glm::vec3 vel{0};
+    FirstPersonMotor* ch = nullptr;
+    Button* jump = nullptr;
+    SceneObject* panel = nullptr;
+    SceneObject* cam = nullptr;
+    float harekethiz = 5;
+    Text* savesucces = nullptr;
+    Button* yukari = nullptr;
+    Button* asagi = nullptr;
+    glm::vec3 ilkpos{0};
+    float carpmay = 0;
+    bool up = false;
+    bool asagibasti = false;
+
+    int dogmaCagrisi = 0;  // YaratikDogma calls so far (run reports and tests read it)
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
+    void OnAfterFrame() override;
+    void OnFixedStep() override;
+
+    void Yukari() { up = true; }
+    void YukariFalse() { up = false; }
+    void Asagi() { asagibasti = true; }
+    void AsagiFalse() { asagibasti = false; }
+    void Jump();
+    void ziplatemizle();
+    void Ac();
+    void Basla();
+    void SaveIt();
+    void CloseText();
+    // Creature spawning fills this in; until then it only counts the requests.
+    void YaratikDogma(int dogmasayi);
+
+    bool FlyMode() const;  // the camera's fly-mode flag
+
+    // A world chosen on the command line or in the menu is kept; only a blank name falls back.
+    static void UseDefaultWorldIfNoneChosen();
+
+    static void RegisterOperations(Operations<MobilePlayerMovement>& ops);
+
+private:
+    void Walk();
+    void Fly();
+    void FaceCameraYaw();
+    bool LiftOutOfGround();
+
+    bool landed_ = false;  // stood on ground once: no more checks for a buried start
+};
+
+}  // namespace kv
