@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "creatures/ToolSwing.h"
+#include "player/ToolSwing.h"
 #include "platform/Animator.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"

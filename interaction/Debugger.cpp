@@ -1,6 +1,6 @@
 #include "interaction/Debugger.h"
 
-#include "content/ChunkDataFiles.h"
+#include "content/storage/ChunkDataFiles.h"
 #include "core/Engine.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"

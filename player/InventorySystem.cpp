@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "creatures/YaratikHasar.h"
+#include "player/YaratikHasar.h"
 #include "interaction/ExampleInventory.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"

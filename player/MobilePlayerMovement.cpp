@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "content/ChunkDataFiles.h"
+#include "content/storage/ChunkDataFiles.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
-#include "interaction/Voxel.h"
+#include "core/Voxel.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/Log.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "content/ChunkDataFiles.h"
+#include "content/storage/ChunkDataFiles.h"
 #include "core/Engine.h"
 #include "platform/Adverts.h"
 #include "platform/Input.h"

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/VoxelWorldFixture.h"
+#include "tests/support/VoxelWorldFixture.h"
 #include "interaction/Debugger.h"
 #include "platform/Camera.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
-#include "platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "platform/Time.h"
 #include "platform/physics/FirstPersonMotor.h"
 #include "platform/render/Light.h"

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "physics/PhysicsVoxelWorld.h"
+#include "tests/interaction/PhysicsVoxelWorld.h"
 #include "platform/Camera.h"
 #include "platform/Files.h"
 #include "platform/Prefs.h"
-#include "platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/FirstPersonMotor.h"
 #include "platform/ui/Widgets.h"

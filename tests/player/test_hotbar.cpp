@@ -3,7 +3,7 @@
 #include <string>
 
 #include "PlayerFixtures.h"
-#include "creatures/YaratikHasar.h"
+#include "player/YaratikHasar.h"
 #include "interaction/ExampleInventory.h"
 #include "platform/Animator.h"
 #include "platform/Input.h"

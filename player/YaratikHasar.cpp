@@ -1,8 +1,8 @@
-#include "creatures/YaratikHasar.h"
+#include "player/YaratikHasar.h"
 
 #include <optional>
 
-#include "creatures/MeleeTarget.h"
+#include "player/MeleeTarget.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/physics/Physics.h"

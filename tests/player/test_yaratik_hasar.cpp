@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "creatures/MeleeTarget.h"
-#include "creatures/YaratikHasar.h"
+#include "player/MeleeTarget.h"
+#include "player/YaratikHasar.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"

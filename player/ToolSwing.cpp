@@ -1,4 +1,4 @@
-#include "creatures/ToolSwing.h"
+#include "player/ToolSwing.h"
 
 #include <algorithm>
 

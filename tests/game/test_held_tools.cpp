@@ -6,13 +6,13 @@
 #include <tuple>
 #include <vector>
 
-#include "creatures/MeleeTarget.h"
-#include "creatures/ToolSwing.h"
-#include "creatures/YaratikHasar.h"
+#include "player/MeleeTarget.h"
+#include "player/ToolSwing.h"
+#include "player/YaratikHasar.h"
 #include "game/ToolModels.h"
 #include "interaction/CameraEventsSender.h"
 #include "interaction/DefaultVoxelEvents.h"
-#include "physics/PhysicsVoxelWorld.h"
+#include "tests/interaction/PhysicsVoxelWorld.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/physics/BoxCollider.h"
