@@ -114,6 +114,9 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     if (player && player->Failed()) {
         std::fprintf(stderr, "kavelt: %s\n", player->Failure().c_str());
         rc = 1;
+    } else if (player && player->Played() < player->Total()) {
+        Log::Info(*cl.inputScript + ": the run ended at frame " + std::to_string(Time::frameCount) + " before " +
+                  std::to_string(player->Total() - player->Played()) + " of its events");
     }
     if (cl.report) {
         if (FileStatus st = WriteRunReport(*cl.report, runtime); !st) {

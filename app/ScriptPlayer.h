@@ -25,6 +25,7 @@ public:
     bool Failed() const { return !failure_.empty(); }
     const std::string& Failure() const { return failure_; }
     std::size_t Played() const { return next_; }
+    std::size_t Total() const { return script_.events.size(); }
 
 private:
     void Play(const ScriptEvent& e);
