@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <cmath>
+#include <functional>
 
 namespace kv {
 namespace {
@@ -10,15 +12,16 @@ bool ParseCount(const std::string& text, std::int64_t& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
-// "X,Y,Z" with three decimal numbers.
-bool ParsePosition(const std::string& text, std::array<float, 3>& out) {
+// N decimal numbers separated by commas ("X,Y,Z").
+template <std::size_t N>
+bool ParseNumbers(const std::string& text, std::array<float, N>& out) {
     const char* p = text.data();
     const char* end = p + text.size();
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
         auto [next, ec] = std::from_chars(p, end, out[i]);
         if (ec != std::errc() || next == p) return false;
         p = next;
-        if (i < 2) {
+        if (i + 1 < N) {
             if (p == end || *p != ',') return false;
             ++p;
         }
@@ -26,81 +29,184 @@ bool ParsePosition(const std::string& text, std::array<float, 3>& out) {
     return p == end;
 }
 
-// World names become folder names: no path separators, no "." or "..", nothing unprintable.
+bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
+
+// World names become folder names: not blank, no path separators, no "." or "..", nothing unprintable.
 bool ValidWorldName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (Blank(name) || name == "." || name == "..") return false;
     for (unsigned char ch : name)
         if (ch == '/' || ch == '\\' || ch < 0x20) return false;
     return true;
 }
 
+std::string Quoted(const std::string& v) { return "\"" + v + "\""; }
+
+// A flag's handler stores its value; it returns an error (without the "kavelt: " prefix) or nothing.
+using Handler = std::function<std::optional<std::string>(CommandLine&, const std::string& value)>;
+
+struct Flag {
+    const char* name;
+    const char* value;    // what the value is called in the help text; null: takes none
+    const char* needs;    // the error when the value is missing (or empty, for names)
+    const char* help;     // lines separated by '\n'
+    Handler handle;
+    bool hidden = false;  // an alias, not listed
+};
+
+using Result = std::optional<std::string>;
+
+const std::vector<Flag>& Flags() {
+    static const std::vector<Flag> flags = {
+        {"--help", nullptr, nullptr, "show this text", [](CommandLine& c, const std::string&) -> Result {
+             c.help = true;
+             return {};
+         }},
+        {"-h", nullptr, nullptr, "", [](CommandLine& c, const std::string&) -> Result {
+             c.help = true;
+             return {};
+         }, true},
+        {"--data", "DIR", "--data needs a folder",
+         "use DIR as the persistent data folder\n(default: $KAVELT_DATA, else $XDG_DATA_HOME/kavelt/data,\n"
+         "else ~/.local/share/kavelt/data)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             c.dataFolder = v;
+             return {};
+         }},
+        {"--headless", nullptr, nullptr, "run the game scene without a window, 1/60 s of game time a frame",
+         [](CommandLine& c, const std::string&) -> Result {
+             c.headless = true;
+             return {};
+         }},
+        {"--real-time", nullptr, nullptr, "with --headless: frames take as long as they take (the wall clock)",
+         [](CommandLine& c, const std::string&) -> Result {
+             c.realTime = true;
+             return {};
+         }},
+        {"--view", nullptr, nullptr,
+         "fly over the world in a window (WASD or arrows to move,\ndrag the mouse to look, L for the lantern, Esc to quit)",
+         [](CommandLine& c, const std::string&) -> Result {
+             c.view = true;
+             return {};
+         }},
+        {"--screenshot", "FILE", "--screenshot needs a file name",
+         "in a window, with --frames N: write frame N as a PNG, then quit",
+         [](CommandLine& c, const std::string& v) -> Result {
+             c.screenshot = v;
+             return {};
+         }},
+        {"--frames", "N", "--frames needs a number of frames", "run N frames, then quit",
+         [](CommandLine& c, const std::string& v) -> Result {
+             if (!ParseCount(v, c.frames)) return "--frames: " + Quoted(v) + " is not a whole number of 0 or more";
+             return {};
+         }},
+        {"--world", "NAME", "--world needs a world name", "play (or generate) the world NAME",
+         [](CommandLine& c, const std::string& v) -> Result {
+             if (!ValidWorldName(v))
+                 return "--world: " + Quoted(v) + " cannot be a world name (no slashes, not . or ..)";
+             c.world = v;
+             return {};
+         }},
+        {"--at", "X,Y,Z", "--at needs a position X,Y,Z",
+         "with --headless: load the world around this position;\nwith --view: start the camera there",
+         [](CommandLine& c, const std::string& v) -> Result {
+             std::array<float, 3> pos{};
+             if (!ParseNumbers(v, pos)) return "--at: " + Quoted(v) + " is not a position X,Y,Z";
+             for (float x : pos)
+                 if (!std::isfinite(x) || std::abs(x) > kFarthestPosition)
+                     return "--at: " + Quoted(v) + " lies outside the world (X, Y and Z finite, within +-1000000)";
+             c.at = pos;
+             return {};
+         }},
+        {"--look", "YAW,PITCH", "--look needs a view YAW,PITCH",
+         "start looking this way, in degrees: yaw 0 along +z, 90 along +x;\npitch from -90 to 90, positive looks down",
+         [](CommandLine& c, const std::string& v) -> Result {
+             std::array<float, 2> look{};
+             if (!ParseNumbers(v, look)) return "--look: " + Quoted(v) + " is not a view YAW,PITCH";
+             if (!std::isfinite(look[0]) || std::abs(look[0]) > 360 || !std::isfinite(look[1]) || std::abs(look[1]) > 90)
+                 return "--look: " + Quoted(v) + " needs a yaw from -360 to 360 and a pitch from -90 to 90";
+             c.look = look;
+             return {};
+         }},
+        {"--input-script", "FILE", "--input-script needs a file name",
+         "feed the keys, presses and looks in FILE at their frames (see README)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             c.inputScript = v;
+             return {};
+         }},
+        {"--report", "FILE", "--report needs a file name",
+         "at exit, write what the run ended with to FILE as JSON",
+         [](CommandLine& c, const std::string& v) -> Result {
+             c.report = v;
+             return {};
+         }},
+        {"--save-at-exit", nullptr, nullptr, "with --headless: save the whole world before quitting",
+         [](CommandLine& c, const std::string&) -> Result {
+             c.saveAtExit = true;
+             return {};
+         }},
+    };
+    return flags;
+}
+
+// Combinations that make no sense, checked in this order once every flag is read.
+struct Rule {
+    bool (*broken)(const CommandLine&);
+    const char* error;
+};
+
+const Rule kRules[] = {
+    {[](const CommandLine& c) { return c.view && c.headless; },
+     "--view opens a window; it cannot be combined with --headless"},
+    {[](const CommandLine& c) { return c.screenshot && c.headless; },
+     "--screenshot needs a window; it cannot be combined with --headless"},
+    {[](const CommandLine& c) { return c.screenshot && c.frames < 1; }, "--screenshot needs --frames N (1 or more)"},
+    {[](const CommandLine& c) { return !c.headless && c.saveAtExit; }, "--save-at-exit needs --headless"},
+    {[](const CommandLine& c) { return !c.headless && !c.view && c.at.has_value(); }, "--at needs --headless or --view"},
+    {[](const CommandLine& c) { return !c.headless && c.realTime; },
+     "--real-time needs --headless (a window always runs on the wall clock)"},
+};
+
 }  // namespace
 
 std::string UsageText() {
-    return "Usage: kavelt [options]\n"
-           "  --help            show this text\n"
-           "  --data DIR        use DIR as the persistent data folder\n"
-           "                    (default: $KAVELT_DATA, else $XDG_DATA_HOME/kavelt/data,\n"
-           "                    else ~/.local/share/kavelt/data)\n"
-           "  --headless        run the game scene without a window\n"
-           "  --view            fly over the world in a window (WASD or arrows to move,\n"
-           "                    drag the mouse to look, L for the lantern, Esc to quit)\n"
-           "  --screenshot FILE with --view and --frames N: write frame N as a PNG, then quit\n"
-           "  --frames N        run N frames, then quit\n"
-           "  --world NAME      play (or generate) the world NAME\n"
-           "  --at X,Y,Z        with --headless: load the world around this position;\n"
-           "                    with --view: start the camera there\n"
-           "  --save-at-exit    with --headless: save the whole world before quitting\n";
+    constexpr std::size_t kColumn = 20;
+    std::string out = "Usage: kavelt [options]\n";
+    for (const Flag& f : Flags()) {
+        if (f.hidden) continue;
+        std::string left = std::string(f.name) + (f.value ? std::string(" ") + f.value : "");
+        out += "  " + left + std::string(left.size() < kColumn ? kColumn - left.size() : 1, ' ');
+        for (std::size_t start = 0;;) {
+            const std::size_t end = std::string_view(f.help).find('\n', start);
+            out += std::string(std::string_view(f.help).substr(start, end - start)) + "\n";
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+            out += std::string(2 + kColumn, ' ');
+        }
+    }
+    out += "Without --view or --headless the game opens in a window.\n";
+    return out;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
-    auto fail = [](std::string msg) { return ParseResult{std::nullopt, std::move(msg)}; };
+    auto fail = [](const std::string& msg) { return ParseResult{std::nullopt, "kavelt: " + msg}; };
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            cl.help = true;
-        } else if (a == "--headless") {
-            cl.headless = true;
-        } else if (a == "--view") {
-            cl.view = true;
-        } else if (a == "--screenshot") {
-            if (!value(v) || v.empty()) return fail("kavelt: --screenshot needs a file name");
-            cl.screenshot = v;
-        } else if (a == "--frames") {
-            if (!value(v)) return fail("kavelt: --frames needs a number of frames");
-            if (!ParseCount(v, cl.frames))
-                return fail("kavelt: --frames: \"" + v + "\" is not a whole number of 0 or more");
-        } else if (a == "--data") {
-            if (!value(v) || v.empty()) return fail("kavelt: --data needs a folder");
-            cl.dataFolder = v;
-        } else if (a == "--world") {
-            if (!value(v)) return fail("kavelt: --world needs a world name");
-            if (!ValidWorldName(v))
-                return fail("kavelt: --world: \"" + v + "\" cannot be a world name (no slashes, not . or ..)");
-            cl.world = v;
-        } else if (a == "--at") {
-            if (!value(v)) return fail("kavelt: --at needs a position X,Y,Z");
-            std::array<float, 3> pos{};
-            if (!ParsePosition(v, pos)) return fail("kavelt: --at: \"" + v + "\" is not a position X,Y,Z");
-            cl.at = pos;
-        } else if (a == "--save-at-exit") {
-            cl.saveAtExit = true;
-        } else {
-            return fail("kavelt: unknown option \"" + a + "\" (see kavelt --help)");
+        const Flag* flag = nullptr;
+        for (const Flag& f : Flags())
+            if (args[i] == f.name) flag = &f;
+        if (!flag) return fail("unknown option " + Quoted(args[i]) + " (see kavelt --help)");
+        std::string value;
+        if (flag->value) {
+            if (i + 1 >= args.size()) return fail(flag->needs);
+            value = args[++i];
+            // Paths and names cannot be empty; the other values say what is wrong with them.
+            const bool named = std::string_view(flag->value) == "FILE" || std::string_view(flag->value) == "DIR";
+            if (named && value.empty()) return fail(flag->needs);
         }
+        if (Result err = flag->handle(cl, value)) return fail(*err);
     }
-    if (cl.view && cl.headless) return fail("kavelt: --view opens a window; it cannot be combined with --headless");
-    if (cl.screenshot && !cl.view) return fail("kavelt: --screenshot needs --view");
-    if (cl.screenshot && cl.frames < 1) return fail("kavelt: --screenshot needs --frames N (1 or more)");
-    if (!cl.headless && cl.saveAtExit) return fail("kavelt: --save-at-exit needs --headless");
-    if (!cl.headless && !cl.view && cl.at) return fail("kavelt: --at needs --headless or --view");
+    for (const Rule& r : kRules)
+        if (r.broken(cl)) return fail(r.error);
     return {cl, {}};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of kavelt.
+// The command line of kavelt: one table of flags gives the parser and the --help text.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,6 +17,10 @@ struct CommandLine {
     std::optional<std::string> dataFolder;
     std::optional<std::string> world;       // world name
     std::optional<std::array<float, 3>> at;  // where a headless run or the viewer loads the world around
+    std::optional<std::array<float, 2>> look;  // start view: yaw, pitch in degrees
+    std::optional<std::string> inputScript;  // events to feed, frame by frame
+    std::optional<std::string> report;       // JSON written at exit
+    bool realTime = false;                   // headless on the wall clock instead of 1/60 s a frame
     bool saveAtExit = false;
 };
 
@@ -24,6 +28,9 @@ struct ParseResult {
     std::optional<CommandLine> options;  // empty on error
     std::string error;                    // one line naming the flag
 };
+
+// Positions further out than this shatter the world (float precision), so --at refuses them.
+constexpr float kFarthestPosition = 1'000'000;
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 std::string UsageText();

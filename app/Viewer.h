@@ -1,10 +1,13 @@
 #pragma once
-// The world viewer: `kavelt --view` (and plain `kavelt` until the menu exists).
+// The world viewer (`kavelt --view`): a flying camera over the game scene's terrain. It stops at
+// solid ground and rises out of it when it starts inside.
 #include "app/CommandLine.h"
 
 namespace kv {
 
-// Runs the viewer until it quits; the exit code of the process.
-int RunViewer(const CommandLine& cl);
+class Runtime;
+
+// Adds the viewer's camera (at --at, looking along --look) and its touch controls to the scene.
+void AddViewer(Runtime& rt, const CommandLine& cl);
 
 }  // namespace kv

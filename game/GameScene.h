@@ -13,6 +13,9 @@ class Runtime;
 
 struct GameSceneOptions {
     static inline std::optional<glm::vec3> loaderPosition;
+    // --look: the start view, degrees (x: yaw about +y, 0 along +z; y: pitch, positive looks
+    // down), as the camera's Euler angles are. Empty: the game's own start view.
+    static inline std::optional<glm::vec2> startLook;
 };
 
 void BuildGameScene(Runtime& runtime);

@@ -1,5 +1,7 @@
 #pragma once
-// Where the runtime's real time comes from: the steady clock for the game, a manual one for tests.
+// Where the runtime's real time comes from: the steady clock for windowed play, a fixed step per
+// frame for headless runs (so a run of N frames is N/60 s of play on any machine), a manual one
+// for tests.
 #include <chrono>
 #include <thread>
 
@@ -10,6 +12,8 @@ public:
     virtual ~Clock() = default;
     virtual double Now() = 0;  // seconds
     virtual void SleepUntil(double seconds) = 0;
+    // The frame loop is about to read the time for a new frame.
+    virtual void FrameBegins() {}
 };
 
 class RealClock final : public Clock {
@@ -22,6 +26,20 @@ public:
         double wait = seconds - Now();
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
+};
+
+// Each frame is exactly `step` seconds long and nobody waits for it.
+class FixedStepClock final : public Clock {
+public:
+    explicit FixedStepClock(double step = 1.0 / 60) : step_(step) {}
+    double Now() override { return static_cast<double>(frames_) * step_; }
+    void SleepUntil(double) override {}
+    void FrameBegins() override { ++frames_; }
+    double Step() const { return step_; }
+
+private:
+    double step_;
+    long long frames_ = 0;
 };
 
 class ManualClock final : public Clock {

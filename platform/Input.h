@@ -1,7 +1,12 @@
 #pragma once
-// Input state read by components: named axes, keys that went down this frame, pointer buttons
-// and position. Devices (or a test script) feed it between frames; the input service takes the
-// fed state over when the frame samples input.
+// Input state read by components: named axes, keys that went down this frame and keys held,
+// pointer buttons and position. Devices, input scripts and tests feed it between frames; the
+// input service takes the fed state over when the frame samples input. Key codes are SDL key
+// codes: letters are their lower-case char, Escape 27, Space 32.
+//
+// Held keys drive the movement axes: W/S and the up/down arrows "Vertical", D/A and the
+// right/left arrows "Horizontal". While such a key is held (and in the frame it is released) the
+// sample writes both axes; otherwise they keep what was fed (the on-screen stick feeds them).
 #include <set>
 #include <string>
 #include <map>
@@ -18,6 +23,7 @@ class Input {
 public:
     static float Axis(const std::string& name);
     static bool KeyPressed(int key);  // went down this frame; letters are their lower-case char
+    static bool KeyHeld(int key);     // down now (a key pressed and released in one frame is not)
     static bool PointerDown(int button);  // went down this frame
     static bool PointerUp(int button);    // came up this frame
     static bool PointerHeld(int button);
@@ -36,6 +42,8 @@ public:
     // Feeding (devices and test scripts).
     static void FeedAxis(const std::string& name, float value);
     static void FeedKeyDown(int key);
+    static void FeedKeyUp(int key);
+    static void ReleaseAllKeys();  // the window lost the keyboard
     static void FeedPointerDown(int button, glm::vec2 position);
     static void FeedPointerUp(int button, glm::vec2 position);
     static void FeedPointerPosition(glm::vec2 position);
@@ -45,6 +53,9 @@ public:
 
     static void Sample();  // the fed events become this frame's state
     static void Reset();
+
+    // The key code of an SDL key name ("W", "Space", "Escape", "1", "F1", "Up"); 0 if unknown.
+    static int KeyFromName(const std::string& name);
 };
 
 // Samples input at its place in the frame.

@@ -54,6 +54,7 @@ void Runtime::step(double seconds) {
 }
 
 void Runtime::RunFrame() {
+    clock_->FrameBegins();
     double start = clock_->Now();
     double dt = start - lastClock_;
     lastClock_ = start;

@@ -37,7 +37,7 @@ public:
     static Runtime& Current();
     static Runtime* CurrentOrNull();
 
-    // Frames. step() runs one frame of exactly `seconds` of real time (tests, headless runs);
+    // Frames. step() runs one frame of exactly `seconds` of real time (tests);
     // RunFrame() takes the duration from the clock; Run() loops until Quit.
     void step(double seconds);
     void RunFrame();

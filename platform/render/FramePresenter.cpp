@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <stb_image_write.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/Camera.h"
@@ -40,16 +41,22 @@ bool WriteFramebufferPng(const std::string& path, std::string& error) {
     return true;
 }
 
+bool FramePresenter::Write(const std::string& path) {
+    std::string error;
+    if (WriteFramebufferPng(path, error)) {
+        Log::Info("Screenshot of frame " + std::to_string(framesPresented) + " written to " + path);
+        return true;
+    }
+    Log::Error("Screenshot: " + error);
+    return false;
+}
+
 void FramePresenter::DrawUi() {
     ++framesPresented;
+    for (const std::string& path : std::exchange(requested_, {}))
+        if (!Write(path)) screenshotFailed = true;
     if (!screenshotPath.empty() && !screenshotWritten && framesPresented >= screenshotFrame) {
-        std::string error;
-        if (WriteFramebufferPng(screenshotPath, error))
-            Log::Info("Screenshot of frame " + std::to_string(framesPresented) + " written to " + screenshotPath);
-        else {
-            Log::Error("Screenshot: " + error);
-            screenshotFailed = true;
-        }
+        if (!Write(screenshotPath)) screenshotFailed = true;
         screenshotWritten = true;
         if (Runtime* rt = Runtime::CurrentOrNull()) rt->Quit();
     }

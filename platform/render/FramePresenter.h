@@ -3,6 +3,7 @@
 // shows it (buffer swap).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Runtime.h"
 
@@ -25,8 +26,13 @@ public:
     bool screenshotFailed = false;
     std::int64_t framesPresented = 0;
 
+    // A picture of the frame being drawn now goes to the file; the run goes on.
+    void RequestScreenshot(const std::string& path) { requested_.push_back(path); }
+
 private:
+    bool Write(const std::string& path);  // logs; false on failure
     Window& window_;
+    std::vector<std::string> requested_;
 };
 
 }  // namespace kv

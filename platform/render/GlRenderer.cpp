@@ -71,7 +71,9 @@ void main() {
         lit += uLightColor[i].rgb * fall * fall * (0.35 + 0.65 * max(dot(n, toLight / max(d, 1e-3)), 0.0));
     }
     // A faint brightness change from block to block keeps wide flat ground from looking printed.
-    vec3 cell = floor(vWorld - n * 0.5);
+    // Block centres lie on whole numbers and faces half a unit from them: half a normal back from
+    // the face is the centre of the block the face belongs to, rounded to that whole number.
+    vec3 cell = floor(vWorld - n * 0.5 + 0.5);
     float h = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
     vec3 color = albedo.rgb * lit * (0.965 + 0.07 * h);
     float fog = smoothstep(uFogRange.x, uFogRange.y, distance(vWorld, uEye));

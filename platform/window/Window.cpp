@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/Camera.h"
 #include "platform/Input.h"
@@ -102,79 +103,111 @@ Window::~Window() {
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
 
-void Window::HandleEvent(const SDL_Event& e) {
-    const float h = static_cast<float>(Screen::height);
-    switch (e.type) {
-        case SDL_QUIT:
-            if (Runtime* rt = Runtime::CurrentOrNull()) rt->Quit();
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshScreenSize(window_);
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-                if (Runtime* rt = Runtime::CurrentOrNull()) rt->Quit();
-            break;
-        case SDL_KEYDOWN:
-            if (!e.key.repeat) Input::FeedKeyDown(static_cast<int>(e.key.keysym.sym));
-            break;
-        case SDL_TEXTINPUT:
-            TextEntry::Feed(e.text.text);
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            Input::FeedPointerPosition({static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
-            if (buttonsHeld_ != 0) mouseMotion_ += glm::vec2(e.motion.xrel, -e.motion.yrel);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            // Buttons count from 0 (left, right, middle) as the input layer numbers them.
-            int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-            glm::vec2 at(static_cast<float>(e.button.x), h - static_cast<float>(e.button.y));
-            if (e.type == SDL_MOUSEBUTTONDOWN) {
-                buttonsHeld_ |= 1 << button;
-                Input::FeedPointerDown(button, at);
-            } else {
-                buttonsHeld_ &= ~(1 << button);
-                Input::FeedPointerUp(button, at);
-            }
-            break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-            glm::vec2 at(e.tfinger.x * static_cast<float>(Screen::width), (1 - e.tfinger.y) * h);
-            const std::int64_t finger = e.tfinger.fingerId;
-            const bool primary = primaryFinger_ == finger;
-            auto other = fingers_.find(finger);
-            if (e.type == SDL_FINGERDOWN) {
-                if (!primaryFinger_) {
-                    primaryFinger_ = finger;
-                    Input::FeedPointerDown(0, at);
-                } else {
-                    fingers_[finger] = nextTouchId_;
-                    Input::FeedTouchDown(nextTouchId_++, at);
-                }
-            } else if (e.type == SDL_FINGERUP) {
-                if (primary) {
-                    primaryFinger_.reset();
-                    Input::FeedPointerUp(0, at);
-                } else if (other != fingers_.end()) {
-                    Input::FeedTouchUp(other->second, at);
-                    fingers_.erase(other);
-                }
-            } else if (primary) {
-                Input::FeedPointerPosition(at);
-                mouseMotion_ += glm::vec2(e.tfinger.dx * static_cast<float>(Screen::width), -e.tfinger.dy * h);
-            } else if (other != fingers_.end()) {
-                Input::FeedTouchMove(other->second, at);
-            }
-            break;
-        }
-        default:
-            break;
+// ---- events: one small handler per kind, found through a table ------------------------------
+
+void Window::OnQuitEvent(const SDL_Event&) {
+    if (Runtime* rt = Runtime::CurrentOrNull()) rt->Quit();
+}
+
+void Window::OnWindowEvent(const SDL_Event& e) {
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshScreenSize(window_); break;
+        case SDL_WINDOWEVENT_CLOSE: OnQuitEvent(e); break;
+        // Keys released while another window has the keyboard never send their key-up.
+        case SDL_WINDOWEVENT_FOCUS_LOST: Input::ReleaseAllKeys(); break;
+        default: break;
     }
 }
 
+void Window::OnKey(const SDL_Event& e) {
+    const int key = static_cast<int>(e.key.keysym.sym);
+    if (e.type == SDL_KEYUP)
+        Input::FeedKeyUp(key);
+    else if (!e.key.repeat)
+        Input::FeedKeyDown(key);
+}
+
+void Window::OnTextInput(const SDL_Event& e) { TextEntry::Feed(e.text.text); }
+
+void Window::OnMouseMotion(const SDL_Event& e) {
+    if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+    const float h = static_cast<float>(Screen::height);
+    Input::FeedPointerPosition({static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
+    if (buttonsHeld_ != 0) mouseMotion_ += glm::vec2(e.motion.xrel, -e.motion.yrel);
+}
+
+void Window::OnMouseButton(const SDL_Event& e) {
+    if (e.button.which == SDL_TOUCH_MOUSEID) return;
+    // Buttons count from 0 (left, right, middle) as the input layer numbers them.
+    const int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+    const glm::vec2 at(static_cast<float>(e.button.x), static_cast<float>(Screen::height) - static_cast<float>(e.button.y));
+    if (e.type == SDL_MOUSEBUTTONDOWN) {
+        buttonsHeld_ |= 1 << button;
+        Input::FeedPointerDown(button, at);
+    } else {
+        buttonsHeld_ &= ~(1 << button);
+        Input::FeedPointerUp(button, at);
+    }
+}
+
+glm::vec2 Window::FingerPoint(const SDL_Event& e) const {
+    return {e.tfinger.x * static_cast<float>(Screen::width), (1 - e.tfinger.y) * static_cast<float>(Screen::height)};
+}
+
+// The first finger down acts as pointer 0; further fingers are touches of their own.
+void Window::OnFingerDown(const SDL_Event& e) {
+    const glm::vec2 at = FingerPoint(e);
+    if (!primaryFinger_) {
+        primaryFinger_ = e.tfinger.fingerId;
+        Input::FeedPointerDown(0, at);
+    } else {
+        fingers_[e.tfinger.fingerId] = nextTouchId_;
+        Input::FeedTouchDown(nextTouchId_++, at);
+    }
+}
+
+void Window::OnFingerUp(const SDL_Event& e) {
+    const glm::vec2 at = FingerPoint(e);
+    if (primaryFinger_ == e.tfinger.fingerId) {
+        primaryFinger_.reset();
+        Input::FeedPointerUp(0, at);
+    } else if (auto other = fingers_.find(e.tfinger.fingerId); other != fingers_.end()) {
+        Input::FeedTouchUp(other->second, at);
+        fingers_.erase(other);
+    }
+}
+
+void Window::OnFingerMotion(const SDL_Event& e) {
+    const glm::vec2 at = FingerPoint(e);
+    if (primaryFinger_ == e.tfinger.fingerId) {
+        Input::FeedPointerPosition(at);
+        mouseMotion_ += glm::vec2(e.tfinger.dx * static_cast<float>(Screen::width),
+                                  -e.tfinger.dy * static_cast<float>(Screen::height));
+    } else if (auto other = fingers_.find(e.tfinger.fingerId); other != fingers_.end()) {
+        Input::FeedTouchMove(other->second, at);
+    }
+}
+
+void Window::HandleEvent(const SDL_Event& e) {
+    using Handler = void (Window::*)(const SDL_Event&);
+    static const std::unordered_map<Uint32, Handler> handlers = {
+        {SDL_QUIT, &Window::OnQuitEvent},
+        {SDL_WINDOWEVENT, &Window::OnWindowEvent},
+        {SDL_KEYDOWN, &Window::OnKey},
+        {SDL_KEYUP, &Window::OnKey},
+        {SDL_TEXTINPUT, &Window::OnTextInput},
+        {SDL_MOUSEMOTION, &Window::OnMouseMotion},
+        {SDL_MOUSEBUTTONDOWN, &Window::OnMouseButton},
+        {SDL_MOUSEBUTTONUP, &Window::OnMouseButton},
+        {SDL_FINGERDOWN, &Window::OnFingerDown},
+        {SDL_FINGERUP, &Window::OnFingerUp},
+        {SDL_FINGERMOTION, &Window::OnFingerMotion},
+    };
+    if (auto it = handlers.find(e.type); it != handlers.end()) (this->*(it->second))(e);
+}
+
+// Keys go to Input as they change; Input turns the held ones into the movement axes, the same
+// way for a keyboard and an input script.
 void Window::SampleInput() {
     mouseMotion_ = glm::vec2(0);
     SDL_Event e;
@@ -182,10 +215,6 @@ void Window::SampleInput() {
         for (auto& listener : eventListeners) listener(e);
         HandleEvent(e);
     }
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    auto held = [&](SDL_Scancode a, SDL_Scancode b) { return keys[a] || keys[b] ? 1.0f : 0.0f; };
-    Input::FeedAxis("Horizontal", held(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) - held(SDL_SCANCODE_A, SDL_SCANCODE_LEFT));
-    Input::FeedAxis("Vertical", held(SDL_SCANCODE_W, SDL_SCANCODE_UP) - held(SDL_SCANCODE_S, SDL_SCANCODE_DOWN));
     Input::FeedAxis("Mouse X", mouseMotion_.x * mouseAxisScale);
     Input::FeedAxis("Mouse Y", mouseMotion_.y * mouseAxisScale);
 }

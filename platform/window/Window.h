@@ -1,7 +1,8 @@
 #pragma once
 // The game window and its GL context on SDL2: OpenGL ES 3.0 where it can be made, else desktop
 // OpenGL 3.3 core. As a frame service it polls the window's events first thing in the input step:
-// keys, mouse and touch go into Input, a resize updates Screen, closing the window quits.
+// keys (down and up), mouse and touch go into Input, a resize updates Screen, closing the
+// window quits.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -52,6 +53,16 @@ public:
 private:
     Window() = default;
     void HandleEvent(const SDL_Event& e);
+    void OnQuitEvent(const SDL_Event& e);
+    void OnWindowEvent(const SDL_Event& e);
+    void OnKey(const SDL_Event& e);
+    void OnTextInput(const SDL_Event& e);
+    void OnMouseMotion(const SDL_Event& e);
+    void OnMouseButton(const SDL_Event& e);
+    void OnFingerDown(const SDL_Event& e);
+    void OnFingerUp(const SDL_Event& e);
+    void OnFingerMotion(const SDL_Event& e);
+    glm::vec2 FingerPoint(const SDL_Event& e) const;
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

@@ -73,11 +73,89 @@ TEST(CommandLine, BadFlagsAndValuesNameTheFlag) {
     }
 }
 
+TEST(CommandLine, ParsesTheScriptReportLookAndClockFlags) {
+    ParseResult r = ParseCommandLine({"--headless", "--input-script", "walk.txt", "--report", "out.json", "--look",
+                                      "-30.5,15", "--real-time"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->inputScript, "walk.txt");
+    EXPECT_EQ(r.options->report, "out.json");
+    EXPECT_EQ(r.options->look, (std::array<float, 2>{-30.5f, 15}));
+    EXPECT_TRUE(r.options->realTime);
+    // The game in a window takes a world, a script, a screenshot and a view too.
+    r = ParseCommandLine({"--world", "mine", "--look", "90,-20", "--screenshot", "a.png", "--frames", "5",
+                          "--input-script", "s.txt"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_FALSE(r.options->headless);
+    EXPECT_FALSE(r.options->view);
+    // Values at the edge of the world are still in it.
+    r = ParseCommandLine({"--headless", "--at", "1000000,-1000000,1e6", "--look", "360,-90"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->at, (std::array<float, 3>{1e6f, -1e6f, 1e6f}));
+}
+
+TEST(CommandLine, RefusesPositionsViewsAndNamesThatBreakTheWorld) {
+    const std::string outside = " lies outside the world (X, Y and Z finite, within +-1000000)";
+    const std::string world = " cannot be a world name (no slashes, not . or ..)";
+    const std::string look = " needs a yaw from -360 to 360 and a pitch from -90 to 90";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--headless", "--at", "nan,40,0"}, "kavelt: --at: \"nan,40,0\"" + outside},
+             {{"--headless", "--at", "inf,40,0"}, "kavelt: --at: \"inf,40,0\"" + outside},
+             {{"--view", "--at", "0,-inf,0"}, "kavelt: --at: \"0,-inf,0\"" + outside},
+             {{"--headless", "--at", "2e7,40,2e7"}, "kavelt: --at: \"2e7,40,2e7\"" + outside},
+             {{"--headless", "--at", "0,1000001,0"}, "kavelt: --at: \"0,1000001,0\"" + outside},
+             {{"--world", ""}, "kavelt: --world: \"\"" + world},
+             {{"--world", " "}, "kavelt: --world: \" \"" + world},
+             {{"--world", " \t "}, "kavelt: --world: \" \t \"" + world},
+             {{"--look"}, "kavelt: --look needs a view YAW,PITCH"},
+             {{"--look", "45"}, "kavelt: --look: \"45\" is not a view YAW,PITCH"},
+             {{"--look", "45,10,3"}, "kavelt: --look: \"45,10,3\" is not a view YAW,PITCH"},
+             {{"--look", "45,91"}, "kavelt: --look: \"45,91\"" + look},
+             {{"--look", "nan,0"}, "kavelt: --look: \"nan,0\"" + look},
+             {{"--look", "400,0"}, "kavelt: --look: \"400,0\"" + look},
+             {{"--input-script"}, "kavelt: --input-script needs a file name"},
+             {{"--input-script", ""}, "kavelt: --input-script needs a file name"},
+             {{"--report", ""}, "kavelt: --report needs a file name"},
+             {{"--real-time"}, "kavelt: --real-time needs --headless (a window always runs on the wall clock)"},
+             {{"--headless", "--screenshot", "a.png", "--frames", "3"},
+              "kavelt: --screenshot needs a window; it cannot be combined with --headless"},
+         }) {
+        ParseResult r = ParseCommandLine(c.args);
+        EXPECT_FALSE(r.options) << c.error;
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(CommandLine, HelpListsEveryFlagOnce) {
+    const std::string help = UsageText();
+    for (const char* flag : {"--help", "--data DIR", "--headless", "--real-time", "--view", "--screenshot FILE",
+                             "--frames N", "--world NAME", "--at X,Y,Z", "--look YAW,PITCH", "--input-script FILE",
+                             "--report FILE", "--save-at-exit"}) {
+        const std::string line = std::string("\n  ") + flag + " ";
+        const std::size_t at = help.find(line);
+        EXPECT_NE(at, std::string::npos) << flag;
+        EXPECT_EQ(help.find(line, at + 1), std::string::npos) << flag;
+    }
+    // Every flag the help lists is one the parser takes.
+    for (const char* flag : {"--help", "--headless", "--real-time", "--view", "--save-at-exit"}) {
+        std::vector<std::string> args{flag};
+        if (std::string(flag) == "--real-time" || std::string(flag) == "--save-at-exit") args.push_back("--headless");
+        EXPECT_TRUE(ParseCommandLine(args).options) << flag;
+    }
+}
+
 TEST(CommandLine, BinaryExitsWithTwoAndOneLineOnBadInput) {
     ProcessRun r = RunKavelt("--frames nope");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.stderrText, "kavelt: --frames: \"nope\" is not a whole number of 0 or more\n");
     EXPECT_EQ(RunKavelt("--help").exitCode, 0);
+    r = RunKavelt("--headless --at nan,40,0");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.stderrText, "kavelt: --at: \"nan,40,0\" lies outside the world (X, Y and Z finite, within +-1000000)\n");
+    EXPECT_EQ(RunKavelt("--world ' '").exitCode, 2);
 }
 
 TEST(CommandLine, HeadlessRunQuitsCleanlyAndLeavesALogFile) {

@@ -69,12 +69,21 @@ TEST(Screenshot, SkyAboveTexturedTerrainBelow) {
     const std::string log = Unique("log.txt");
     fs::remove_all(data);
     fs::remove(png);
+    // A new world would draw a random seed, and with some seeds a tree fills the top rows: this
+    // one is known to show open ground under sky from here. Worlds live beside the data folder.
+    const std::string world = "shot_" + std::to_string(getpid());
+    const std::string worldFolder = (fs::path(data).parent_path() / "Worlds" / world).string();
+    fs::remove_all(worldFolder);
+    fs::create_directories(worldFolder);
+    std::ofstream(worldFolder + "/seed") << "100";
     // The GL driver keeps allocations for the life of the process; the leak check is for our code.
     const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 KAVELT_ASSETS='" + assets +
                             "' timeout 100 xvfb-run -a -s '-screen 0 1280x720x24' '" + KAVELT_BIN_DIR + "/kavelt' --data '" + data +
-                            "' --view --world shot --at 8,40,8 --screenshot '" + png + "' --frames 120 >'" + log +
+                            "' --view --world " + world + " --at 8,40,8 --screenshot '" + png + "' --frames 120 >'" + log +
                             "' 2>&1";
-    ASSERT_EQ(Shell(cmd), 0) << ReadFile(log);
+    const int rc = Shell(cmd);
+    fs::remove_all(worldFolder);
+    ASSERT_EQ(rc, 0) << ReadFile(log);
     Picture p = Load(png);
     ASSERT_GT(p.width, 0) << "no PNG at " << png << "\n" << ReadFile(log);
     EXPECT_EQ(p.width, 1280);
@@ -117,7 +126,7 @@ TEST(Screenshot, WithoutADisplayOneLineAndExitOne) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;  // one line
     EXPECT_NE(text.find("--headless"), std::string::npos) << text;
-    EXPECT_NE(text.find("--server"), std::string::npos) << text;
+    EXPECT_EQ(text.find("--server"), std::string::npos) << text << "(there is no server mode yet)";
     EXPECT_NE(text.find("xvfb-run"), std::string::npos) << text;
 }
 

@@ -22,7 +22,8 @@ TEST(ViewCommandLine, Mistakes) {
         std::string error;
     } cases[] = {
         {{"--view", "--headless"}, "kavelt: --view opens a window; it cannot be combined with --headless"},
-        {{"--screenshot", "a.png", "--frames", "3"}, "kavelt: --screenshot needs --view"},
+        {{"--headless", "--screenshot", "a.png", "--frames", "3"},
+         "kavelt: --screenshot needs a window; it cannot be combined with --headless"},
         {{"--view", "--screenshot", "a.png"}, "kavelt: --screenshot needs --frames N (1 or more)"},
         {{"--view", "--screenshot", "a.png", "--frames", "0"}, "kavelt: --screenshot needs --frames N (1 or more)"},
         {{"--view", "--screenshot"}, "kavelt: --screenshot needs a file name"},

@@ -337,3 +337,28 @@ TEST_F(RuntimeTest, RunStopsAfterTheGivenFrames) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// Headless runs: each frame is 1/60 s of game and real time, however long it takes to compute.
+TEST(FixedStepClock, SixHundredFramesAreTenSeconds) {
+    Runtime rt(std::make_unique<FixedStepClock>(1.0 / 60));
+    rt.Run(600);
+    EXPECT_EQ(Time::frameCount, 600);
+    EXPECT_NEAR(Time::gameTime, 10.0, 1e-9);
+    EXPECT_NEAR(Time::realTime, 10.0, 1e-9);
+    EXPECT_NEAR(Time::frameTime, 1.0 / 60, 1e-12);
+    EXPECT_NEAR(Time::realFrameTime, 1.0 / 60, 1e-12);
+}
+
+TEST(FixedStepClock, TheFrameRateTargetDoesNotMakeItWait) {
+    Runtime rt(std::make_unique<FixedStepClock>(1.0 / 60));
+    Time::targetFrameRate = 30;  // would sleep 1/30 s a frame on the wall clock
+    rt.Run(3);
+    EXPECT_NEAR(Time::realTime, 3.0 / 60, 1e-12);
+    Time::targetFrameRate = -1;
+}
+
+}  // namespace
+}  // namespace kv

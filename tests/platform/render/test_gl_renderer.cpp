@@ -4,6 +4,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -157,6 +158,32 @@ TEST_F(GlRendererTest, ALightNearTheCameraBrightensWhenEnabled) {
     Frame();
     const int on = CentrePixel().r;
     EXPECT_GT(on, off + 20);
+}
+
+// The faint brightness change from block to block is one value per block: the face toward the
+// camera of the block centred on the origin shows a single shade across it.
+TEST_F(GlRendererTest, OneBlockFaceHasOneShade) {
+    auto face = std::make_shared<Mesh>();
+    const glm::vec3 v[] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}};
+    face->SetVertices(v);
+    face->SetSubMeshCount(1);
+    const int t[] = {0, 2, 1, 0, 3, 2};
+    face->SetTriangles(t, 0);
+    face->RecalculateNormals();
+    SceneObject* o = Show(face, {0, 0, 0});
+    o->GetComponent<Renderer>()->materials[0].color = {1, 1, 1, 1};
+    camera_->transform().SetPosition({0, 0, -1.5f});  // the face fills the middle of the picture
+    Frame();
+    int lowest = 255, highest = 0;
+    for (int y = Screen::height / 2 - 30; y <= Screen::height / 2 + 30; y += 3)
+        for (int x = Screen::width / 2 - 30; x <= Screen::width / 2 + 30; x += 3) {
+            unsigned char p[4] = {};
+            glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+            lowest = std::min<int>(lowest, p[0]);
+            highest = std::max<int>(highest, p[0]);
+        }
+    EXPECT_GT(lowest, 100) << "the face is drawn";
+    EXPECT_LE(highest - lowest, 1);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "app/RunReport.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "core/ChunkManager.h"
+#include "core/Engine.h"
+#include "game/ReportSections.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+#include "platform/Time.h"
+
+namespace kv {
+namespace {
+
+std::string WorldFolder() {
+    std::string folder = std::filesystem::path(Engine::WorldPath).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+nlohmann::json BuildRunReport(const Runtime& runtime) {
+    nlohmann::json report = {
+        {"frames", Time::frameCount},
+        {"gameSeconds", Time::gameTime},
+        {"world",
+         {{"name", Engine::WorldName},
+          {"folder", WorldFolder()},
+          // 0 until the terrain first needs the seed: none is known yet.
+          {"seed", Engine::WorldSeed != 0 ? nlohmann::json(Engine::WorldSeed) : nlohmann::json()},
+          {"chunksLoaded", ChunkManager::Chunks.size()}}},
+        {"player", nullptr},
+        {"creatures",
+         {{"tame", runtime.FindAllWithTag("Evcil").size()}, {"hostile", runtime.FindAllWithTag("Saldirgan").size()}}},
+    };
+    for (const auto& [name, provider] : ReportSections::All()) {
+        try {
+            report[name] = provider ? provider() : nlohmann::json();
+        } catch (const std::exception& e) {
+            Log::Error("Run report: the section \"" + name + "\" failed: " + e.what());
+            report[name] = nullptr;
+        }
+    }
+    return report;
+}
+
+FileStatus WriteRunReport(const std::string& path, const Runtime& runtime) {
+    return Files::WriteText(path, BuildRunReport(runtime).dump(2) + "\n");
+}
+
+}  // namespace kv

@@ -1,0 +1,85 @@
+// The run report built in the process: the world part from the engine, creature counts from
+// tags, and sections the game layer registers.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/RunReport.h"
+#include "core/ChunkManager.h"
+#include "core/Engine.h"
+#include "game/ReportSections.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+
+namespace kv {
+namespace {
+
+struct RunReportTest : testing::Test {
+    Runtime rt;
+    void SetUp() override {
+        ReportSections::Clear();
+        Engine::WorldName = "demo";
+        Engine::WorldPath = "/tmp/data/../Worlds/demo/";
+        Engine::WorldSeed = 1234;
+        ChunkManager::Chunks.clear();
+    }
+    void TearDown() override {
+        ReportSections::Clear();
+        Engine::WorldName.clear();
+        Engine::WorldPath.clear();
+        Engine::WorldSeed = 0;
+    }
+};
+
+TEST_F(RunReportTest, FramesTimeAndTheWorld) {
+    for (int i = 0; i < 30; ++i) rt.step(0.5);
+    nlohmann::json r = BuildRunReport(rt);
+    EXPECT_EQ(r["frames"], 30);
+    EXPECT_DOUBLE_EQ(r["gameSeconds"].get<double>(), 15.0);
+    EXPECT_EQ(r["world"]["name"], "demo");
+    EXPECT_EQ(r["world"]["folder"], "/tmp/Worlds/demo");
+    EXPECT_EQ(r["world"]["seed"], 1234);
+    EXPECT_EQ(r["world"]["chunksLoaded"], 0);
+    Engine::WorldSeed = 0;
+    EXPECT_TRUE(BuildRunReport(rt)["world"]["seed"].is_null()) << "no seed read yet";
+}
+
+TEST_F(RunReportTest, WithoutAPlayerSectionThePlayerIsNullAndCreaturesAreCountedByTag) {
+    for (const char* tag : {"Evcil", "Evcil", "Saldirgan", "Player"}) rt.CreateObject("c")->tag = tag;
+    rt.CreateObject("gone")->tag = "Evcil";
+    rt.Destroy(rt.FindWithTag("Evcil"));
+    rt.step(0.02);
+    SceneObject* hidden = rt.CreateObject("hidden");
+    hidden->tag = "Saldirgan";
+    hidden->SetActive(false);
+    nlohmann::json r = BuildRunReport(rt);
+    EXPECT_TRUE(r.contains("player"));
+    EXPECT_TRUE(r["player"].is_null());
+    EXPECT_EQ(r["creatures"], (nlohmann::json{{"tame", 2}, {"hostile", 1}}));
+}
+
+TEST_F(RunReportTest, RegisteredSectionsReplaceTheDefaultsAndAddTheirOwn) {
+    ReportSections::Register("player", [] { return nlohmann::json{{"health", 100}, {"dead", false}}; });
+    ReportSections::Register("creatures", [] { return nlohmann::json{{"tame", 3}, {"hostile", 4}}; });
+    ReportSections::Register("extra", [] { return nlohmann::json(7); });
+    ReportSections::Register("extra", [] { return nlohmann::json(8); });  // again: replaces
+    nlohmann::json r = BuildRunReport(rt);
+    EXPECT_EQ(r["player"]["health"], 100);
+    EXPECT_EQ(r["creatures"]["hostile"], 4);
+    EXPECT_EQ(r["extra"], 8);
+    EXPECT_EQ(ReportSections::All().size(), 3u);
+    ReportSections::Unregister("player");
+    EXPECT_TRUE(BuildRunReport(rt)["player"].is_null());
+}
+
+TEST_F(RunReportTest, AFailingSectionIsNullAndLogged) {
+    ReportSections::Register("player", []() -> nlohmann::json { throw std::runtime_error("no player object"); });
+    LogCapture log;
+    nlohmann::json r = BuildRunReport(rt);
+    EXPECT_TRUE(r["player"].is_null());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Run report: the section \"player\" failed: no player object"));
+    EXPECT_EQ(r["frames"], 0) << "the rest of the report is there";
+}
+
+}  // namespace
+}  // namespace kv
