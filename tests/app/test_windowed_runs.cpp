@@ -95,7 +95,8 @@ TEST_F(WindowedRunTest, AScriptTakesAScreenshotAndQuits) {
 }
 
 TEST_F(WindowedRunTest, LookSetsTheViewersStartView) {
-    ASSERT_EQ(Kavelt("--view --at 8,40,8 --screenshot '" + dir + "/down.png' --frames 90"), 0);
+    // The ground must be meshed for the first picture; on a slow machine that takes a few seconds.
+    ASSERT_EQ(Kavelt("--view --at 8,40,8 --screenshot '" + dir + "/down.png' --frames 400"), 0);
     ASSERT_EQ(Kavelt("--view --at 8,40,8 --look 45,-60 --screenshot '" + dir + "/up.png' --frames 90"), 0);
     Picture down = Load(dir + "/down.png"), up = Load(dir + "/up.png");
     ASSERT_EQ(down.height, 720);
