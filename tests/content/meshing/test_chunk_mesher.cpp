@@ -911,3 +911,43 @@ TEST(ChunkMesher, ColliderMeshesGetTheirNormalsOnlyWhenRead) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+bool SameResult(const reference::Result& a, const reference::Result& b) {
+    if (a.sections.size() != b.sections.size()) return false;
+    for (std::size_t s = 0; s < a.sections.size(); ++s)
+        if (a.sections[s].vertices != b.sections[s].vertices || a.sections[s].faces != b.sections[s].faces ||
+            a.sections[s].uvs != b.sections[s].uvs)
+            return false;
+    return a.solidVertices == b.solidVertices && a.solidFaces == b.solidFaces &&
+           a.noCollideVertices == b.noCollideVertices && a.noCollideFaces == b.noCollideFaces;
+}
+
+// The reference kept for many builds (as its benchmark runs it) gives what a fresh one gives,
+// also when a build has fewer sections than the one before.
+TEST(ReferenceMesher, AReusedOneBuildsWhatAFreshOneBuilds) {
+    MesherScene scene(32);
+    scene.Type(2).VColliderType = ColliderType::none;
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 32; ++y)
+            for (int z = 0; z < 32; ++z)
+                if ((x + y + z) % 2 == 0) scene.Set(x, y, z, (x + z) % 5 == 0 ? 2 : 1);
+    const reference::World world = scene.ReferenceWorld();  // the mesher keeps a reference to it
+    reference::ArrayReferenceMesher reused(world);
+    const reference::Result first = reused.Rebuild();
+    ASSERT_GT(first.sections.size(), 1u);
+    EXPECT_TRUE(SameResult(first, scene.Reference()));
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 32; ++y)
+            for (int z = 0; z < 32; ++z)
+                if (x > 3) scene.Set(x, y, z, 0);
+    const reference::Result& second = reused.Rebuild();
+    EXPECT_EQ(second.sections.size(), 1u);
+    EXPECT_TRUE(SameResult(second, scene.Reference()));
+    EXPECT_FALSE(SameResult(second, first));
+}
+
+}  // namespace
+}  // namespace kv
