@@ -210,8 +210,11 @@ void BM_Mesher_Reference(benchmark::State& state) {
     const ChunkSet chunks = MakeChunks(static_cast<Kind>(state.range(0)));
     const Blocks blocks;
     const reference::World world = ReferenceWorld(chunks, blocks);
+    // One reference mesher for every build, keeping its lists as the real mesher keeps its
+    // buffers, so the two are timed on equal terms.
+    reference::ArrayReferenceMesher mesher(world);
     for (auto _ : state) {
-        reference::Result r = reference::ArrayReferenceMesher(world).RebuildMesh();
+        const reference::Result& r = mesher.Rebuild();
         benchmark::DoNotOptimize(r.sections.data());
     }
 }

@@ -198,6 +198,7 @@ Chunk* ChunkManager::ChunkToLink(const Index& cell) {
 }
 
 Routine ChunkManager::SpawnMissingChunks(int ox, int oy, int oz, int range) {
+    frameStopwatch->Resume();
     const Index origin(ox, oy, oz);
     const int heightRange = Engine::HeightRange;
     const float wantedLimit = static_cast<float>(range) * 1.3f;
@@ -205,30 +206,39 @@ Routine ChunkManager::SpawnMissingChunks(int ox, int oy, int oz, int range) {
     ListFarChunks(origin, range + Engine::ChunkDespawnDistance);
 
     // Every unit of work is followed by one budget check, and by a stop check where a sequence
-    // may end early.
+    // may end early. A cell that needs nothing (not wanted, or its chunk is there and no longer
+    // fresh) is no unit: it neither waits nor asks the budget, so a slice goes on to real work.
     for (const Index& cell : RingCells(origin, range)) {
         const bool wanted = std::abs(cell.y) <= heightRange &&
                             static_cast<float>(std::abs(ox - cell.x) + std::abs(oz - cell.z)) < wantedLimit;
+        bool worked = false;
         if (wanted) {
             while (!ChunkUpdateQueue.empty()) {
                 ProcessChunkQueue();
-                co_await EndOfFrameIf{BudgetUsedUp()};
+                co_await EndOfFrameIf{SliceEnds()};
+                frameStopwatch->Resume();
             }
             if (Chunk* c = ChunkToLink(cell)) {
+                worked = true;
                 ObjectRef alive(&c->Object());
                 for (int d = 0; d < 6 && alive && !StopSpawning; ++d) {
                     Index n = *c->ChunkIndex.GetAdjacentIndex(static_cast<Direction>(d));
                     Chunk* neighbour = GetChunkComponent(n);
                     c->NeighborChunks[d] = neighbour ? neighbour : CreateChunk(n);
-                    co_await EndOfFrameIf{BudgetUsedUp()};
+                    co_await EndOfFrameIf{SliceEnds()};
+                    frameStopwatch->Resume();
                 }
                 if (StopSpawning) break;
                 if (alive) c->AddToQueueWhenReady();
             }
         }
-        co_await EndOfFrameIf{BudgetUsedUp()};
+        if (worked) {
+            co_await EndOfFrameIf{SliceEnds()};
+            frameStopwatch->Resume();
+        }
         if (StopSpawning) break;
     }
+    frameStopwatch->Pause();
     if (!StopSpawning) co_await EndOfFrame{};
     EndSequence();
 }
@@ -255,12 +265,23 @@ void ChunkManager::ProcessChunkQueue() {
 
 Routine ChunkManager::ProcessChunkQueueLoop() {
     ProcessChunkQueueLoopActive = true;
+    frameStopwatch->Resume();
     while (!ChunkUpdateQueue.empty()) {
         if (SpawningChunks || StopSpawning) break;
         ProcessChunkQueue();
-        if (BudgetUsedUp()) co_await EndOfFrame{};
+        if (SliceEnds()) {
+            co_await EndOfFrame{};
+            frameStopwatch->Resume();
+        }
     }
+    frameStopwatch->Pause();
     ProcessChunkQueueLoopActive = false;
+}
+
+bool ChunkManager::SliceEnds() {
+    if (!BudgetUsedUp()) return false;
+    frameStopwatch->Pause();
+    return true;
 }
 
 }  // namespace kv

@@ -60,7 +60,8 @@ public:
     static void SpawnChunks(int x, int y, int z);
     static void AddChunkToUpdateQueue(Chunk* chunk);
 
-    // Whether this frame's chunk work budget is used up.
+    // Whether this frame's chunk work budget is used up: the budgeted routines' own time in this
+    // frame, not the time since the frame step, so rendering never eats it.
     bool BudgetUsedUp() const { return frameStopwatch->ElapsedSeconds() >= targetFrameDuration; }
 
 private:
@@ -77,6 +78,9 @@ private:
     SceneObject* DoSpawnChunk(const Index& index);
     Chunk* CreateChunk(const Index& index);
     void ResetFrameStopwatch() { frameStopwatch->Restart(); }
+    // After a unit of work: whether the slice ends here (the budget clock then stops until the
+    // routine goes on).
+    bool SliceEnds();
 };
 
 }  // namespace kv

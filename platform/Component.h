@@ -5,8 +5,10 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -18,6 +20,15 @@ class SceneObject;
 class Transform;
 class Collider;
 struct PointerEvent;
+
+// The per-frame hooks the runtime keeps a list of components for.
+enum HookBit : unsigned {
+    kHookFixedStep = 1,
+    kHookFrame = 2,
+    kHookAfterFrame = 4,
+    kHookGuiPass = 8,
+    kAllHooks = 15,
+};
 
 class Component {
 public:
@@ -55,6 +66,10 @@ public:
     void CancelCallLater();  // every pending call of this component
     bool IsCallLaterPending(const std::string& operation) const;
 
+    // The per-frame hooks this class has (HookBit); the runtime visits a component only in the
+    // passes of these. Classes outside Behaviour are visited in all of them.
+    virtual unsigned Hooks() const { return kAllHooks; }
+
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
     virtual bool HasOperation(const std::string& name) const = 0;
     virtual bool InvokeOperation(const std::string& name) = 0;
@@ -64,8 +79,10 @@ private:
     friend class SceneObject;
     friend class Runtime;
     SceneObject* object_ = nullptr;
+    std::uint64_t order_ = 0;  // object creation order, then attachment order
     bool started_ = false;
     bool created_ = false;
+    bool leaving_ = false;
 };
 
 std::string DemangledName(const std::type_info& type);
@@ -101,8 +118,27 @@ public:
         return true;
     }
     std::string TypeName() const override { return DemangledName(typeid(T)); }
+    unsigned Hooks() const override { return HookSet(); }
 
 private:
+    // A hook counts as had when T or a class between it and Component declares it; when that
+    // cannot be seen (a hook T keeps private), it counts as had too.
+    static constexpr unsigned HookSet() {
+        unsigned h = 0;
+#define KV_HOOK(name, bit)                                                                   \
+    if constexpr (requires { &T::name; }) {                                                  \
+        if constexpr (!std::is_same_v<decltype(&T::name), void (Component::*)()>) h |= bit; \
+    } else {                                                                                 \
+        h |= bit;                                                                            \
+    }
+        KV_HOOK(OnFixedStep, kHookFixedStep)
+        KV_HOOK(OnFrame, kHookFrame)
+        KV_HOOK(OnAfterFrame, kHookAfterFrame)
+        KV_HOOK(OnGuiPass, kHookGuiPass)
+#undef KV_HOOK
+        return h;
+    }
+
     static const Operations<T>& Table() {
         static const Operations<T> table = [] {
             Operations<T> ops;

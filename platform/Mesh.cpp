@@ -1,5 +1,6 @@
 #include "platform/Mesh.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Log.h"
@@ -11,7 +12,51 @@ void Mesh::Clear() {
     triangles_.assign(1, {});
     uvs_.clear();
     normals_.clear();
+    normalsOnRead_ = false;
     ++version_;
+}
+
+void Mesh::Replace(std::span<const glm::vec3> vertices, std::span<const glm::vec2> uvs,
+                   std::span<const glm::vec3> normals, std::span<const std::span<const int>> triangleLists) {
+    vertices_.assign(vertices.begin(), vertices.end());
+    uvs_.assign(uvs.begin(), uvs.end());
+    triangles_.resize(std::max<std::size_t>(1, triangleLists.size()));
+    for (std::size_t i = 0; i < triangles_.size(); ++i) {
+        if (i < triangleLists.size())
+            triangles_[i].assign(triangleLists[i].begin(), triangleLists[i].end());
+        else
+            triangles_[i].clear();
+    }
+    normals_.clear();
+    normalsOnRead_ = false;
+    ++version_;
+    if (normals.empty())
+        RecalculateNormalsWhenRead();
+    else
+        SetNormals(normals);
+}
+
+void Mesh::SetNormals(std::span<const glm::vec3> normals) {
+    if (normals.size() != vertices_.size()) {
+        Log::Error("Mesh.SetNormals: " + std::to_string(normals.size()) + " normals for " +
+                   std::to_string(vertices_.size()) + " vertices.");
+        return;
+    }
+    normals_.assign(normals.begin(), normals.end());
+    normalsOnRead_ = false;
+    ++version_;
+}
+
+void Mesh::RecalculateNormalsWhenRead() {
+    normals_.clear();
+    normalsOnRead_ = true;
+    ++version_;
+}
+
+const std::vector<glm::vec3>& Mesh::GetNormals() const {
+    // The same result as asking for them at once; reading is not a change of the mesh.
+    if (normalsOnRead_) ComputeNormals();
+    return normals_;
 }
 
 void Mesh::SetVertices(std::span<const glm::vec3> vertices) {
@@ -30,6 +75,7 @@ void Mesh::SetVertices(std::span<const glm::vec3> vertices) {
     vertices_.assign(vertices.begin(), vertices.end());
     // Normals describe the old positions; they come back with RecalculateNormals.
     normals_.clear();
+    normalsOnRead_ = false;
     ++version_;
 }
 
@@ -79,6 +125,12 @@ void Mesh::SetUVs(std::span<const glm::vec2> uvs) {
 }
 
 void Mesh::RecalculateNormals() {
+    ComputeNormals();
+    ++version_;
+}
+
+void Mesh::ComputeNormals() const {
+    normalsOnRead_ = false;
     normals_.assign(vertices_.size(), glm::vec3(0.0f));
     const auto count = vertices_.size();
     for (const auto& list : triangles_) {
@@ -99,7 +151,6 @@ void Mesh::RecalculateNormals() {
         const float length = glm::length(n);
         n = length > 0.0f ? n / length : glm::vec3(0.0f);
     }
-    ++version_;
 }
 
 }  // namespace kv

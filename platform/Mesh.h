@@ -38,16 +38,30 @@ public:
     // Per-vertex normals: the sum of the area-weighted normals of the triangles that use the
     // vertex, normalized; (0, 0, 0) for vertices that no non-degenerate triangle uses.
     void RecalculateNormals();
-    const std::vector<glm::vec3>& GetNormals() const { return normals_; }
+    // The same normals, computed only if something reads them (collision shapes do not).
+    void RecalculateNormalsWhenRead();
+    // Normals given by the mesh's builder; a count other than the vertices' is logged and ignored.
+    void SetNormals(std::span<const glm::vec3> normals);
+    const std::vector<glm::vec3>& GetNormals() const;
+
+    // Replaces the whole mesh with geometry that is valid by construction (a mesh builder's
+    // output): the indices are not checked one by one, the lists keep their storage for the
+    // next replacement, and the version moves once. Empty normals: computed when read.
+    // At least one sub-mesh is kept.
+    void Replace(std::span<const glm::vec3> vertices, std::span<const glm::vec2> uvs,
+                 std::span<const glm::vec3> normals, std::span<const std::span<const int>> triangleLists);
 
     // Bumped by every change.
     std::uint64_t Version() const { return version_; }
 
 private:
+    void ComputeNormals() const;
+
     std::vector<glm::vec3> vertices_;
     std::vector<std::vector<int>> triangles_;
     std::vector<glm::vec2> uvs_;
-    std::vector<glm::vec3> normals_;
+    mutable std::vector<glm::vec3> normals_;
+    mutable bool normalsOnRead_ = false;
     std::uint64_t version_ = 0;
 };
 

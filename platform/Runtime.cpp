@@ -105,25 +105,17 @@ void Runtime::Frame(double realSeconds) {
             break;
         }
         fixedAccumulator_ -= Time::fixedStep;
-        ForEachLiveComponent([](Component& c) {
-            if (c.started_) c.OnFixedStep();
-        });
+        RunHook(0, &Component::OnFixedStep);
         for (FrameService* s : services_) s->AfterFixedStep();
     }
 
     for (FrameService* s : services_) s->SampleInput();
-    ForEachLiveComponent([](Component& c) {
-        if (c.started_) c.OnFrame();
-    });
+    RunHook(1, &Component::OnFrame);
     RunDelayedCalls();
     ResumeRoutines(false);
-    ForEachLiveComponent([](Component& c) {
-        if (c.started_) c.OnAfterFrame();
-    });
+    RunHook(2, &Component::OnAfterFrame);
     for (FrameService* s : services_) s->Render();
-    ForEachLiveComponent([](Component& c) {
-        if (c.started_) c.OnGuiPass();
-    });
+    RunHook(3, &Component::OnGuiPass);
     for (FrameService* s : services_) s->DrawUi();
     inEndOfFrame_ = true;
     ResumeRoutines(true);
@@ -134,12 +126,59 @@ void Runtime::Frame(double realSeconds) {
 }
 
 void Runtime::StartPending() {
-    ForEachLiveComponent([](Component& c) {
-        if (!c.started_) {
-            c.started_ = true;
-            c.OnStart();
-        }
-    });
+    MergeIncoming();
+    // Components created by an OnStart go to incoming_ and start in the next frame.
+    bool any = false;
+    for (Component* c : pendingStart_) {
+        if (!c->enabled || !c->object_->activeInHierarchy()) continue;
+        c->started_ = true;
+        any = true;
+        c->OnStart();
+    }
+    if (any) std::erase_if(pendingStart_, [](const Component* c) { return c->started_; });
+}
+
+void Runtime::RunHook(int list, void (Component::*hook)()) {
+    const std::vector<Component*>& items = hookLists_[list];
+    // Nothing joins or leaves a list while a hook runs: new components wait in incoming_, and
+    // destroyed objects leave at the end of the frame.
+    for (Component* c : items)
+        if (c->started_ && c->enabled && c->object_->activeInHierarchy()) (c->*hook)();
+}
+
+void Runtime::Enlist(Component& c) {
+    const auto& siblings = c.object_->components_;
+    std::uint64_t slot = 0;
+    while (slot < siblings.size() && siblings[slot].get() != &c) ++slot;
+    c.order_ = c.object_->Id() << 20 | slot;
+    incoming_.push_back(&c);
+}
+
+void Runtime::MergeIncoming() {
+    if (incoming_.empty()) return;
+    auto before = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+    std::stable_sort(incoming_.begin(), incoming_.end(), before);
+    auto merge = [&](std::vector<Component*>& list, auto&& wanted) {
+        const std::size_t old = list.size();
+        for (Component* c : incoming_)
+            if (wanted(c)) list.push_back(c);
+        // Mostly new objects, which come last anyway; a component added to an older object goes in between.
+        if (old > 0 && list.size() > old && before(list[old], list[old - 1]))
+            std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(old), list.end(), before);
+    };
+    constexpr unsigned kBits[kHookLists] = {kHookFixedStep, kHookFrame, kHookAfterFrame, kHookGuiPass};
+    for (int h = 0; h < kHookLists; ++h)
+        merge(hookLists_[h], [&](const Component* c) { return (c->Hooks() & kBits[h]) != 0; });
+    merge(pendingStart_, [](const Component* c) { return !c->started_; });
+    incoming_.clear();
+}
+
+void Runtime::DropLeaving() {
+    auto leaving = [](const Component* c) { return c->leaving_; };
+    for (auto& list : hookLists_) std::erase_if(list, leaving);
+    std::erase_if(pendingStart_, leaving);
+    std::erase_if(incoming_, leaving);
+    std::erase_if(deferredCreate_, leaving);
 }
 
 void Runtime::RunQuit() {
@@ -236,6 +275,7 @@ void Runtime::OnComponentAttached(SceneObject& obj, Component& c) {
 void Runtime::CreateComponent(Component& c) {
     if (c.created_) return;
     c.created_ = true;
+    Enlist(c);
     c.OnCreate();
 }
 
@@ -347,6 +387,10 @@ void Runtime::ReleaseObjects(std::vector<SceneObject*> doomed) {
             Component* c = o->components_[j].get();
             if (c->created_) c->OnDestroyed();
         }
+    // Components added by an OnDestroyed go with their object too.
+    for (SceneObject* o : doomed)
+        for (auto& c : o->components_) c->leaving_ = true;
+    DropLeaving();
     auto isDoomed = [&](const Component* c) {
         return c && std::find(doomed.begin(), doomed.end(), &c->Object()) != doomed.end();
     };

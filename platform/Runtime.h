@@ -99,6 +99,12 @@ private:
     template <class Fn>
     void ForEachLiveComponent(Fn&& fn, bool includeDisabled = false);
     void StartPending();
+    // Runs one per-frame hook on the started, enabled components of active objects that have it.
+    void RunHook(int list, void (Component::*hook)());
+    // Moves the components created since the last frame start into the lists, in order.
+    void MergeIncoming();
+    void Enlist(Component& c);
+    void DropLeaving();
     void ResumeRoutines(bool endOfFrame);
     void Resume(RoutineSlot& slot);
     void RunDelayedCalls();
@@ -121,6 +127,14 @@ private:
     std::vector<FrameService*> services_;
     std::vector<std::pair<std::string, SceneBuilder>> scenes_;
     std::vector<Component*> deferredCreate_;  // while a scene builder runs
+    // Per hook (fixed step, frame, after frame, GUI pass), the created components that have it,
+    // in frame order: object creation order, then attachment order. Components created during a
+    // frame wait in incoming_ until the next frame starts, as they start no sooner. The
+    // pending-start list holds created components that have not started.
+    static constexpr int kHookLists = 4;
+    std::vector<Component*> hookLists_[kHookLists];
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> incoming_;
     int activeScene_ = -1;
     int pendingScene_ = -1;
     bool building_ = false;

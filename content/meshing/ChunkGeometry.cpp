@@ -1,6 +1,8 @@
 #include "content/meshing/ChunkGeometry.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/Mesh.h"
@@ -15,6 +17,11 @@ std::span<const glm::vec3> ChunkGeometry::Vertices(int section) const {
 std::span<const glm::vec2> ChunkGeometry::UVs(int section) const {
     const auto s = static_cast<std::size_t>(section);
     return uvs_.Span(vertexStarts_[s], vertexStarts_[s + 1]);
+}
+
+std::span<const glm::vec3> ChunkGeometry::Normals(int section) const {
+    const auto s = static_cast<std::size_t>(section);
+    return normals_.Span(vertexStarts_[s], vertexStarts_[s + 1]);
 }
 
 std::span<const int> ChunkGeometry::Triangles(int section, int submesh) const {
@@ -46,21 +53,23 @@ void ChunkGeometry::LogDiagnostics() const {
 }
 
 void FillRenderMesh(const ChunkGeometry& geometry, int section, Mesh& mesh) {
-    mesh.Clear();
-    mesh.SetVertices(geometry.Vertices(section));
-    mesh.SetSubMeshCount(geometry.SubMeshCount());
-    for (int m = 0; m < geometry.SubMeshCount(); ++m)
-        mesh.SetTriangles(geometry.Triangles(section, m), m);
-    mesh.SetUVs(geometry.UVs(section));
-    mesh.RecalculateNormals();
+    constexpr int kInline = 8;
+    std::span<const int> inlineLists[kInline];
+    std::vector<std::span<const int>> manyLists;
+    const int count = geometry.SubMeshCount();
+    std::span<std::span<const int>> lists(inlineLists, static_cast<std::size_t>(std::min(count, kInline)));
+    if (count > kInline) {
+        manyLists.resize(static_cast<std::size_t>(count));
+        lists = manyLists;
+    }
+    for (int m = 0; m < count; ++m) lists[static_cast<std::size_t>(m)] = geometry.Triangles(section, m);
+    mesh.Replace(geometry.Vertices(section), geometry.UVs(section), geometry.Normals(section), lists);
 }
 
 void FillColliderMesh(std::span<const glm::vec3> vertices, std::span<const int> triangles,
                       Mesh& mesh) {
-    mesh.Clear();
-    mesh.SetVertices(vertices);
-    mesh.SetTriangles(triangles, 0);
-    mesh.RecalculateNormals();
+    const std::span<const int> lists[1] = {triangles};
+    mesh.Replace(vertices, {}, {}, lists);
 }
 
 }  // namespace kv

@@ -34,6 +34,9 @@ public:
 
     std::span<const glm::vec3> Vertices(int section) const;
     std::span<const glm::vec2> UVs(int section) const;
+    // One per render vertex: a cube face's outward axis, a custom block's normals as the mesh
+    // would recompute them (area-weighted, normalized).
+    std::span<const glm::vec3> Normals(int section) const;
     std::span<const int> Triangles(int section, int submesh) const;
 
     // Whether colliders were generated; when not, no collider is to be touched.
@@ -54,6 +57,7 @@ private:
 
     PodBuffer<glm::vec3> vertices_;
     PodBuffer<glm::vec2> uvs_;
+    PodBuffer<glm::vec3> normals_;
     std::vector<PodBuffer<int>> triangles_;      // per sub-mesh, all sections in a row
     std::vector<std::uint32_t> vertexStarts_;    // SectionCount() + 1 entries
     std::vector<std::uint32_t> triangleStarts_;  // (SectionCount() + 1) × SubMeshCount()
@@ -65,9 +69,11 @@ private:
     std::vector<MeshDiagnostic> diagnostics_;
 };
 
-// Replaces mesh with one render section: vertices, one sub-mesh per material, UVs, normals.
+// Replaces mesh with one render section: vertices, one sub-mesh per material, UVs and the
+// mesher's normals; the mesh keeps its storage for the next build.
 void FillRenderMesh(const ChunkGeometry& geometry, int section, Mesh& mesh);
-// Replaces mesh with a single-sub-mesh collider shape and its normals.
+// Replaces mesh with a single-sub-mesh collider shape; its normals, which collision does not
+// read, are computed only if something asks for them.
 void FillColliderMesh(std::span<const glm::vec3> vertices, std::span<const int> triangles,
                       Mesh& mesh);
 

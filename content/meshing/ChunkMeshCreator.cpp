@@ -87,13 +87,22 @@ void ChunkMeshCreator::RebuildMesh() {
         auto solid = std::make_shared<Mesh>();
         FillColliderMesh(g.SolidColliderVertices(), g.SolidColliderTriangles(), *solid);
         collider->Clear();
-        collider->SetMesh(std::move(solid));
+        // The collision shape is built here, as part of the chunk's own work, rather than by
+        // the physics world before its next step, outside any budget.
+        MeshCollider::PreparedShape shape;
+        if (collider->World()) shape = MeshCollider::PrepareShape(*solid, glm::abs(Object().transform().lossyScale()));
+        collider->SetMesh(std::move(solid), std::move(shape));
     }
     if (!g.NoCollideVertices().empty() && chunk->ChunkCollider) {
         auto mesh = std::make_shared<Mesh>();
         FillColliderMesh(g.NoCollideVertices(), g.NoCollideTriangles(), *mesh);
         noCollideCollider = AddChild(Object(), *chunk->ChunkCollider);
-        if (auto* collider = noCollideCollider->GetComponent<MeshCollider>()) collider->SetMesh(std::move(mesh));
+        if (auto* collider = noCollideCollider->GetComponent<MeshCollider>()) {
+            MeshCollider::PreparedShape shape;
+            if (collider->World())
+                shape = MeshCollider::PrepareShape(*mesh, glm::abs(noCollideCollider->transform().lossyScale()));
+            collider->SetMesh(std::move(mesh), std::move(shape));
+        }
     }
 }
 

@@ -53,6 +53,9 @@ constexpr CornerTable MakeCorners(bool render) {
 }
 
 constexpr CornerTable kRenderCorners = MakeCorners(true);
+
+// The outward axis of each face, in the order of kFaceOrder.
+constexpr glm::vec3 kFaceNormals[6] = {{0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}};
 constexpr CornerTable kColliderCorners = MakeCorners(false);
 
 // Four lanes at once; the compiler maps these onto whatever vector unit the target has.
@@ -216,6 +219,7 @@ void ChunkMesher::Reset(const ChunkMeshInput& input, int submeshes) {
     ChunkGeometry& g = geometry_;
     g.vertices_.clear();
     g.uvs_.clear();
+    g.normals_.clear();
     g.triangles_.resize(static_cast<std::size_t>(submeshes));
     for (auto& t : g.triangles_) t.clear();
     g.vertexStarts_.assign(1, 0);
@@ -437,6 +441,7 @@ void ChunkMesher::MeshVoxels(const ChunkMeshInput& input) {
         // Room for the worst the cube voxels of this slab add; custom meshes make their own.
         g.vertices_.EnsureFree(count * 24);
         g.uvs_.EnsureFree(count * 24);
+        g.normals_.EnsureFree(count * 24);
         for (auto& t : g.triangles_) t.EnsureFree(count * 36);
         if (colliders) {
             g.solidVertices_.EnsureFree(count * 24);
@@ -492,6 +497,7 @@ __attribute__((always_inline)) inline void ChunkMesher::EmitFaces(std::uint16_t 
     // and floats could otherwise alias the members, forcing a reload after every store.
     glm::vec3* v = g.vertices_.Cursor();
     glm::vec2* uv = g.uvs_.Cursor();
+    glm::vec3* nv = g.normals_.Cursor();
     int* t = tris.Cursor();
     glm::vec3* sv = g.solidVertices_.Cursor();
     int* st = g.solidTriangles_.Cursor();
@@ -503,6 +509,9 @@ __attribute__((always_inline)) inline void ChunkMesher::EmitFaces(std::uint16_t 
         const int i = std::countr_zero(mask);
         at.Write(v, kRenderCorners.c[i]);
         v += 4;
+        const glm::vec3 n = kFaceNormals[i];
+        nv[0] = n, nv[1] = n, nv[2] = n, nv[3] = n;
+        nv += 4;
         if constexpr (kSolidQuads) {
             at.Write(sv, kColliderCorners.c[i]);
             sv += 4;
@@ -529,6 +538,7 @@ __attribute__((always_inline)) inline void ChunkMesher::EmitFaces(std::uint16_t 
     }
     g.vertices_.Commit(v);
     g.uvs_.Commit(uv);
+    g.normals_.Commit(nv);
     tris.Commit(t);
     faceCount_ = count;
     if constexpr (kSolidQuads) {
@@ -577,6 +587,24 @@ void ChunkMesher::CustomBlock(std::uint16_t id, const std::uint16_t* cell, glm::
     tris.EnsureFree(indices.size());
     int* t = tris.Claim(indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) t[i] = indices[i] + base;
+    // The block's triangles use only its own vertices, in this order: summed the way the mesh
+    // recomputes normals, they give the same values.
+    g.normals_.EnsureFree(n);
+    glm::vec3* normals = g.normals_.Claim(n);
+    for (std::size_t i = 0; i < n; ++i) normals[i] = glm::vec3(0.0f);
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const auto a = static_cast<std::size_t>(indices[i]), b = static_cast<std::size_t>(indices[i + 1]),
+                   c = static_cast<std::size_t>(indices[i + 2]);
+        if (a >= n || b >= n || c >= n) continue;
+        const glm::vec3 face = glm::cross(v[b] - v[a], v[c] - v[a]);
+        normals[a] += face;
+        normals[b] += face;
+        normals[c] += face;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const float length = glm::length(normals[i]);
+        normals[i] = length > 0.0f ? normals[i] / length : glm::vec3(0.0f);
+    }
 
     if (!colliders_) return;
     switch (props.colliderType) {

@@ -27,12 +27,17 @@ void Deliver(SceneObject& o, const PointerEvent& e, bool down) {
 
 std::vector<UiElement*> UiSystem::Elements() {
     std::vector<Canvas*> canvases;
-    for (SceneObject* o : DrawList::SceneObjects())
-        if (Canvas* c = o->GetComponent<Canvas>(); c && c->enabled) {
-            // Nested canvases are drawn with the one they sit in.
-            const Transform* parent = o->transform().Parent();
-            if (!parent || !parent->Object().GetComponentInParent<Canvas>()) canvases.push_back(c);
-        }
+    const Runtime* current = Runtime::CurrentOrNull();
+    for (Canvas* c : Canvas::Created()) {
+        const SceneObject* o = &c->Object();
+        // As the draw list sees objects: live and active, in the current runtime.
+        if (&o->Owner() != current || o->IsDestroyed() || !o->activeInHierarchy() || !c->enabled) continue;
+        // Only the first canvas of an object counted before.
+        if (o->GetComponent<Canvas>() != c) continue;
+        // Nested canvases are drawn with the one they sit in.
+        const Transform* parent = o->transform().Parent();
+        if (!parent || !parent->Object().GetComponentInParent<Canvas>()) canvases.push_back(c);
+    }
     std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     std::vector<UiElement*> out;
     for (Canvas* c : canvases) Collect(c->Object(), out);

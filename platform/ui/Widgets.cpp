@@ -32,6 +32,15 @@ bool AllGroups(const UiElement& e, Fn&& test) {
 
 }  // namespace
 
+void Canvas::OnCreate() {
+    const auto at = std::upper_bound(created_.begin(), created_.end(), this, [](const Canvas* a, const Canvas* b) {
+        return a->Object().Id() < b->Object().Id();
+    });
+    created_.insert(at, this);
+}
+
+void Canvas::OnDestroyed() { std::erase(created_, this); }
+
 float Canvas::Scale() const {
     return referenceHeight > 0 ? static_cast<float>(Screen::height) / referenceHeight : 1.0f;
 }

@@ -5,6 +5,7 @@
 // pixels with (0, 0) at the bottom left, as the input layer reports the pointer.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -25,6 +26,15 @@ public:
     float referenceHeight = 720;  // offsets are pixels of a screen this tall
     int sortOrder = 0;            // higher canvases lie on top
     float Scale() const;
+
+    void OnCreate() override;
+    void OnDestroyed() override;
+    // Every created canvas of every runtime, in object creation order: the UI finds its
+    // canvases here instead of asking every object.
+    static const std::vector<Canvas*>& Created() { return created_; }
+
+private:
+    static inline std::vector<Canvas*> created_;
 };
 
 // Alpha, interactable and raycast blocking for an object and everything below it.

@@ -147,11 +147,12 @@ TEST_F(SpawnSequenceTest, TheNeighbourStepLinksTheSixSlotsInDirectionOrder) {
     for (Chunk* slot : neighbourOnly->NeighborChunks) EXPECT_EQ(slot, nullptr) << "no neighbour step of its own";
 }
 
-// R = 1, H large, all data at hand: ring 0 is the origin (6 links + 1 cell check); ring 1 has 27
-// cell checks, 14 fresh wanted cells with 6 links each, and 14 queue entries drained on the way
-// (the origin's visit in ring 1 queues nothing, and the last queued chunk is left for the queue
-// routine). The work is the same however it is sliced.
-constexpr int kRangeOneUnits = 7 + 27 + 14 * 6 + 14;
+// R = 1, H large, all data at hand: ring 0 is the origin (6 links + 1 cell check); ring 1 has 14
+// fresh wanted cells with 6 links and 1 cell check each, and 14 queue entries drained on the way
+// (the last queued chunk is left for the queue routine). Cells that need nothing, the 12 cells
+// ring 1 does not want and the origin on its second visit (no longer fresh), are no unit. The
+// work is the same however it is sliced.
+constexpr int kRangeOneUnits = 7 + 14 * 7 + 14;
 
 class BudgetSlices : public SpawnSequenceTest, public testing::WithParamInterface<int> {};
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,40 @@ TEST(MeshData, BadTrianglesAreRefusedAndLogged) {
     EXPECT_EQ(m.GetTriangles(0), std::vector<int>(good.begin(), good.end()));
     EXPECT_EQ(m.VertexCount(), 3);
     EXPECT_TRUE(m.GetTriangles(5).empty());
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(MeshReplace, TakesEveryListAtOnceWithGivenOrLazyNormals) {
+    Mesh m;
+    const std::vector<glm::vec3> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::vector<glm::vec2> uv = {{0, 0}, {1, 0}, {0, 1}};
+    const std::vector<int> tri = {0, 1, 2};
+    const std::vector<glm::vec3> up(3, glm::vec3(0, 0, 1));
+    const std::span<const int> two[2] = {tri, {}};
+    const std::uint64_t before = m.Version();
+    m.Replace(v, uv, up, two);
+    EXPECT_EQ(m.Version(), before + 2) << "the lists, then the normals";
+    EXPECT_EQ(m.SubMeshCount(), 2);
+    EXPECT_EQ(m.GetTriangles(0), tri);
+    EXPECT_EQ(m.GetUVs(), uv);
+    EXPECT_EQ(m.GetNormals(), up);
+
+    const std::span<const int> one[1] = {tri};
+    m.Replace(v, {}, {}, one);
+    EXPECT_EQ(m.SubMeshCount(), 1);
+    EXPECT_TRUE(m.GetUVs().empty());
+    EXPECT_EQ(m.GetNormals(), up) << "recomputed when read";
+
+    LogCapture log;
+    const std::vector<glm::vec3> wrong(2, glm::vec3(0, 0, 1));
+    m.SetNormals(wrong);
+    EXPECT_EQ(m.GetNormals(), up) << "a wrong count is ignored";
+    EXPECT_FALSE(log.Entries().empty());
 }
 
 }  // namespace

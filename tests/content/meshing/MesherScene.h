@@ -81,7 +81,10 @@ public:
         return mesher.Build(input, table_);
     }
 
-    reference::Result Reference() const {
+    reference::Result Reference() const { return reference::ArrayReferenceMesher(ReferenceWorld()).RebuildMesh(); }
+
+    // The scene as the reference mesher reads it; it points at the scene's voxels.
+    reference::World ReferenceWorld() const {
         reference::World w;
         w.side = side_;
         w.center = center_.data();
@@ -93,7 +96,7 @@ public:
         w.texturePadding = input.texturePadding;
         w.cube = input.cube;
         w.materialCount = input.materialCount;
-        return reference::ArrayReferenceMesher(w).RebuildMesh();
+        return w;
     }
 
 private:

@@ -62,10 +62,24 @@ class StepByStepMesher {
 public:
     explicit StepByStepMesher(Source source) : src_(std::move(source)) {}
 
-    Result RebuildMesh() {
-        result_ = {};
+    Result RebuildMesh() { return Rebuild(); }
+
+    // The same build into lists kept from the previous one, as the real mesher keeps its
+    // buffers: the result stays valid until the next build.
+    const Result& Rebuild() {
+        usedSections_ = 0;
+        Vertices.clear();
+        UVs.clear();
+        FaceCount = 0;
+        SolidColliderVertices.clear();
+        SolidColliderFaces.clear();
+        SolidFaceCount = 0;
+        NoCollideVertices.clear();
+        NoCollideFaces.clear();
+        NoCollideFaceCount = 0;
         src_.Begin();
-        Faces.assign(static_cast<std::size_t>(std::max(src_.MaterialCount(), 1)), {});
+        Faces.resize(static_cast<std::size_t>(std::max(src_.MaterialCount(), 1)));
+        for (auto& f : Faces) f.clear();
         const int s = src_.Side();
         for (int x = 0; x < s; ++x)
             for (int y = 0; y < s; ++y)
@@ -91,6 +105,7 @@ public:
                         AddCubeMesh(x, y, z, false);
                 }
         UpdateMesh();
+        result_.sections.resize(usedSections_);
         result_.solidVertices = SolidColliderVertices;
         result_.solidFaces = SolidColliderFaces;
         result_.noCollideVertices = NoCollideVertices;
@@ -255,7 +270,12 @@ private:
 
     // Hands the render lists over and empties them; colliders stay for the final hand-over.
     void UpdateMesh() {
-        result_.sections.push_back({Vertices, Faces, UVs});
+        if (usedSections_ == result_.sections.size()) result_.sections.emplace_back();
+        Section& section = result_.sections[usedSections_++];
+        section.vertices.assign(Vertices.begin(), Vertices.end());
+        section.faces.resize(Faces.size());
+        for (std::size_t i = 0; i < Faces.size(); ++i) section.faces[i].assign(Faces[i].begin(), Faces[i].end());
+        section.uvs.assign(UVs.begin(), UVs.end());
         Vertices.clear();
         UVs.clear();
         for (auto& f : Faces) f.clear();
@@ -266,6 +286,7 @@ private:
 
     Source src_;
     Result result_;
+    std::size_t usedSections_ = 0;
 
     std::vector<glm::vec3> Vertices;
     std::vector<std::vector<int>> Faces;

@@ -826,3 +826,128 @@ TEST(ChunkMesher, ReusedMesherGivesTheSameResultAsAFreshOne) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// --- Normals --------------------------------------------------------------------------------
+
+// A custom block of two triangles that share an edge, so its normals are sums.
+Mesh WedgeMesh() {
+    Mesh m;
+    const std::vector<glm::vec3> v = {
+        {-0.375f, -0.375f, -0.25f}, {0.375f, -0.25f, -0.375f}, {0.25f, 0.375f, 0.125f}, {-0.375f, 0.125f, 0.375f}};
+    m.SetVertices(v);
+    const std::array<int, 6> tris = {0, 1, 2, 0, 2, 3};
+    m.SetTriangles(tris, 0);
+    return m;
+}
+
+// The normals the mesher emits are the ones the mesh would recompute from its triangles: cube
+// faces their outward axis (to float rounding of the recomputed sums), custom blocks exactly.
+TEST(ChunkMesher, EmittedNormalsEqualTheRecomputedOnesInEverySection) {
+    const Mesh wedge = WedgeMesh();
+    MesherScene scene(32);
+    BlockTypeInfo& c = scene.Type(3);
+    c.VCustomMesh = true;
+    c.VMesh = &wedge;
+    c.VRotation = MeshRotation::left;
+    std::mt19937 random(7);
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 32; ++y)
+            for (int z = 0; z < 32; ++z) {
+                const unsigned r = random() % 8;
+                if ((x + y + z) % 2 == 0) scene.Set(x, y, z, r == 0 ? 3 : 1);  // enough faces to split
+            }
+    ChunkMesher mesher;
+    const ChunkGeometry& g = scene.Build(mesher);
+    ASSERT_GT(g.SectionCount(), 1);
+    int customVertices = 0;
+    for (int s = 0; s < g.SectionCount(); ++s) {
+        Mesh emitted;
+        FillRenderMesh(g, s, emitted);
+        Mesh recomputed;
+        recomputed.SetVertices(g.Vertices(s));
+        recomputed.SetSubMeshCount(g.SubMeshCount());
+        for (int m = 0; m < g.SubMeshCount(); ++m) recomputed.SetTriangles(g.Triangles(s, m), m);
+        recomputed.RecalculateNormals();
+        const auto& got = emitted.GetNormals();
+        const auto& want = recomputed.GetNormals();
+        ASSERT_EQ(got.size(), want.size());
+        const auto verts = g.Vertices(s);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            // Cube faces lie on a cell's face plane; the wedge's vertices lie inside the cell.
+            const glm::vec3 off = glm::abs(verts[i] - glm::round(verts[i]));
+            const bool custom = off.x != 0.5f && off.y != 0.5f && off.z != 0.5f;
+            if (custom) {
+                ++customVertices;
+                ASSERT_EQ(got[i], want[i]) << "custom vertex " << i << " of section " << s;
+            } else {
+                ASSERT_NEAR(got[i].x, want[i].x, 1e-6f) << i;
+                ASSERT_NEAR(got[i].y, want[i].y, 1e-6f) << i;
+                ASSERT_NEAR(got[i].z, want[i].z, 1e-6f) << i;
+            }
+        }
+    }
+    EXPECT_GT(customVertices, 100);
+}
+
+TEST(ChunkMesher, ColliderMeshesGetTheirNormalsOnlyWhenRead) {
+    MesherScene scene(3);
+    scene.Set(1, 1, 1, 1);
+    ChunkMesher mesher;
+    const ChunkGeometry& g = scene.Build(mesher);
+    Mesh collider;
+    FillColliderMesh(g.SolidColliderVertices(), g.SolidColliderTriangles(), collider);
+    const std::uint64_t version = collider.Version();
+    Mesh eager;
+    eager.SetVertices(g.SolidColliderVertices());
+    eager.SetTriangles(g.SolidColliderTriangles(), 0);
+    eager.RecalculateNormals();
+    EXPECT_EQ(collider.GetNormals(), eager.GetNormals()) << "computed on the first read";
+    EXPECT_EQ(collider.Version(), version) << "reading is no change";
+    EXPECT_EQ(collider.GetTriangles(0).size(), 36u);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+bool SameResult(const reference::Result& a, const reference::Result& b) {
+    if (a.sections.size() != b.sections.size()) return false;
+    for (std::size_t s = 0; s < a.sections.size(); ++s)
+        if (a.sections[s].vertices != b.sections[s].vertices || a.sections[s].faces != b.sections[s].faces ||
+            a.sections[s].uvs != b.sections[s].uvs)
+            return false;
+    return a.solidVertices == b.solidVertices && a.solidFaces == b.solidFaces &&
+           a.noCollideVertices == b.noCollideVertices && a.noCollideFaces == b.noCollideFaces;
+}
+
+// The reference kept for many builds (as its benchmark runs it) gives what a fresh one gives,
+// also when a build has fewer sections than the one before.
+TEST(ReferenceMesher, AReusedOneBuildsWhatAFreshOneBuilds) {
+    MesherScene scene(32);
+    scene.Type(2).VColliderType = ColliderType::none;
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 32; ++y)
+            for (int z = 0; z < 32; ++z)
+                if ((x + y + z) % 2 == 0) scene.Set(x, y, z, (x + z) % 5 == 0 ? 2 : 1);
+    const reference::World world = scene.ReferenceWorld();  // the mesher keeps a reference to it
+    reference::ArrayReferenceMesher reused(world);
+    const reference::Result first = reused.Rebuild();
+    ASSERT_GT(first.sections.size(), 1u);
+    EXPECT_TRUE(SameResult(first, scene.Reference()));
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 32; ++y)
+            for (int z = 0; z < 32; ++z)
+                if (x > 3) scene.Set(x, y, z, 0);
+    const reference::Result& second = reused.Rebuild();
+    EXPECT_EQ(second.sections.size(), 1u);
+    EXPECT_TRUE(SameResult(second, scene.Reference()));
+    EXPECT_FALSE(SameResult(second, first));
+}
+
+}  // namespace
+}  // namespace kv

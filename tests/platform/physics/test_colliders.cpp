@@ -228,5 +228,26 @@ TEST_F(ColliderTest, WithoutAPhysicsWorldRaysFindNothing) {
     EXPECT_FALSE(Physics::Raycast({0, 0, -5}, {0, 0, 1}));
 }
 
+// A shape prepared ahead is taken by the rebuild when the scale it was made for still holds;
+// otherwise the collider builds from its mesh. (The prepared floor here deliberately differs
+// from the mesh, to see which one the rays meet.)
+TEST_F(ColliderTest, APreparedShapeIsTakenOnlyForTheScaleItWasMadeFor) {
+    for (bool sameScale : {true, false}) {
+        SceneObject* o = rt.CreateObject("floor");
+        auto* c = o->AddComponent<MeshCollider>();
+        std::shared_ptr<Mesh> mesh = Quad(0);
+        c->SetMesh(mesh, MeshCollider::PrepareShape(*Quad(2), sameScale ? glm::vec3(1) : glm::vec3(2)));
+        auto hit = Physics::Raycast({0, 10, 0}, {0, -1, 0}, 100);
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->point.y, sameScale ? 2.0f : 0.0f, 1e-4) << (sameScale ? "prepared" : "rebuilt");
+        c->SetMesh(mesh);  // a plain assignment drops what was prepared
+        hit = Physics::Raycast({0, 10, 0}, {0, -1, 0}, 100);
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->point.y, 0.0f, 1e-4);
+        Destroy(o);
+        rt.step(0.02);
+    }
+}
+
 }  // namespace
 }  // namespace kv

@@ -301,3 +301,49 @@ TEST_F(UiTest, DrawOrderIsBottomFirstAndHiddenObjectsAreSkipped) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// Canvases are found through the list they join when created, not by asking every object: in
+// creation order of their objects, then by sort order; inactive, disabled, destroyed, nested and
+// other runtimes' canvases are not drawn.
+TEST_F(UiTest, CanvasesComeInObjectOrderBySortOrderAndOnlyWhenLive) {
+    SceneObject* older = rt.CreateObject("older");
+    SceneObject* top = rt.CreateObject("top");
+    top->AddComponent<Canvas>()->sortOrder = 5;
+    SceneObject* newer = rt.CreateObject("newer");
+    newer->AddComponent<Canvas>();
+    older->AddComponent<Canvas>();  // its object is older than newer's, so it comes first
+    auto element = [&](SceneObject* parent) {
+        SceneObject* o = rt.CreateObject("e");
+        o->transform().SetParent(&parent->transform());
+        return o->AddComponent<Image>();
+    };
+    Image* inFirst = element(canvas);
+    Image* inOlder = element(older);
+    Image* inTop = element(top);
+    Image* inNewer = element(newer);
+    SceneObject* nested = rt.CreateObject("nested");
+    nested->transform().SetParent(&newer->transform());
+    nested->AddComponent<Canvas>()->sortOrder = 9;
+    Image* inNested = element(nested);
+    EXPECT_EQ(UiSystem::Elements(), (std::vector<UiElement*>{inFirst, inOlder, inNewer, inNested, inTop}));
+
+    older->SetActive(false);
+    newer->GetComponent<Canvas>()->enabled = false;
+    EXPECT_EQ(UiSystem::Elements(), (std::vector<UiElement*>{inFirst, inTop}));
+    Destroy(top);
+    EXPECT_EQ(UiSystem::Elements(), (std::vector<UiElement*>{inFirst})) << "not drawn once destroyed";
+    rt.step(0.02);
+    EXPECT_EQ(UiSystem::Elements(), (std::vector<UiElement*>{inFirst}));
+    {
+        Runtime other;
+        other.CreateObject("elsewhere")->AddComponent<Canvas>();
+        EXPECT_TRUE(UiSystem::Elements().empty()) << "the current runtime has none of its own";
+    }
+    EXPECT_EQ(UiSystem::Elements(), (std::vector<UiElement*>{inFirst}));
+}
+
+}  // namespace
+}  // namespace kv
