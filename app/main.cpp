@@ -1,5 +1,7 @@
 // kavelt: the game, its viewer and headless runs, from the command line.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Random.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -46,6 +49,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     kv::Log::OpenFile(data + "/kavelt.log");
+    // Reproducible runs (tests, bug reports): the same number gives the same trees and creatures.
+    if (const char* seed = std::getenv("KAVELT_RANDOM_SEED"); seed && *seed) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(seed, &end, 10);
+        if (*end != '\0') {
+            std::fprintf(stderr, "kavelt: KAVELT_RANDOM_SEED must be a whole number, not \"%s\"\n", seed);
+            return 2;
+        }
+        kv::Random::Seed(static_cast<std::uint32_t>(value));
+    }
     kv::Prefs::Open(data);
     kv::InstallStopSignals();
 

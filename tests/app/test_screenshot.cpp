@@ -77,7 +77,7 @@ TEST(Screenshot, SkyAboveTexturedTerrainBelow) {
     fs::create_directories(worldFolder);
     std::ofstream(worldFolder + "/seed") << "100";
     // The GL driver keeps allocations for the life of the process; the leak check is for our code.
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 KAVELT_ASSETS='" + assets +
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 KAVELT_RANDOM_SEED=1 KAVELT_ASSETS='" + assets +
                             "' timeout 100 xvfb-run -a -s '-screen 0 1280x720x24' '" + KAVELT_BIN_DIR + "/kavelt' --data '" + data +
                             "' --view --world " + world + " --at 8,40,8 --screenshot '" + png + "' --frames 120 >'" + log +
                             "' 2>&1";

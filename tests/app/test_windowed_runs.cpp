@@ -70,7 +70,7 @@ struct WindowedRunTest : testing::Test {
         if (!dir.empty()) fs::remove_all(dir);
     }
     int Kavelt(const std::string& args) {
-        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 KAVELT_ASSETS='" + dir +
+        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 KAVELT_RANDOM_SEED=1 KAVELT_ASSETS='" + dir +
                                 "/assets' timeout 100 xvfb-run -a -s '-screen 0 1280x720x24' '" +
                                 std::string(KAVELT_BIN_DIR) + "/kavelt' --data '" + dir + "/data' --world w " + args +
                                 " >'" + dir + "/log.txt' 2>&1";
