@@ -109,7 +109,9 @@ void YaratikYonetimi::Hareket() {
     if (kacissüresi > 0) {
         if (kontrol && kontrol->isGrounded()) {
             v = transform().TransformDirection(v);
-            transform().LookAt(v);
+            // It turns towards v about its upright axis only: looking at a point near the world
+            // origin from any height would tip it onto its nose or its back.
+            transform().LookAt({v.x, transform().position().y, v.z});
         }
         if (kontrol) kontrol->Move({v.x, v.y - kFallPerStep, v.z});
         if (_anim) {

@@ -273,11 +273,14 @@ SceneObject* Build(Runtime& rt, const Kind& k, SceneObject* meat) {
         lo = glm::min(lo, c - p.size * 0.5f);
         hi = glm::max(hi, c + p.size * 0.5f);
     }
-    // The trigger is the body's box, a little larger: touching it provokes a hostile creature.
+    // The trigger is the body's box, a little wider: touching it provokes a hostile creature.
+    // It stops short of the feet, so it does not sit in the ground's triangles at every step.
     auto* trigger = t->AddComponent<BoxCollider>();
     trigger->isTrigger = true;
+    lo.y = std::max(lo.y, feet + 0.3f);
+    hi.y = std::max(hi.y + 0.1f, lo.y + 0.4f);
     trigger->center = (lo + hi) * 0.5f;
-    trigger->size = hi - lo + glm::vec3(0.2f);
+    trigger->size = glm::vec3(hi.x - lo.x + 0.2f, hi.y - lo.y, hi.z - lo.z + 0.2f);
 
     t->AddComponent<Animator>();
     auto* voice = t->AddComponent<AudioSource>();

@@ -29,8 +29,11 @@ TEST_F(BehaviourTest, ANewCreatureFallsLandsShowsItselfCallsAndFacesTheOrigin) {
     Fixed();
     EXPECT_TRUE(voice->enabled);
     EXPECT_TRUE(Shown(c));
-    const glm::vec3 toOrigin = glm::normalize(-Pos(c));
-    EXPECT_GT(glm::dot(c->transform().forward(), toOrigin), 0.999f);
+    // It faces the origin, staying upright.
+    const glm::vec3 p = Pos(c);
+    const glm::vec3 toOrigin = glm::normalize(glm::vec3(-p.x, 0, -p.z));
+    EXPECT_GT(glm::dot(c->transform().forward(), toOrigin), 0.9999f);
+    EXPECT_NEAR(c->transform().up().y, 1, 1e-5f);
     EXPECT_EQ(c->can, YaratikYonetimi::kTameHealth);
     EXPECT_TRUE(c->itemdüsür);
 }
