@@ -5,6 +5,7 @@
 #include "core/VoxelNetwork.h"
 #include "interaction/RaiseVoxelEvent.h"
 #include "platform/Runtime.h"
+#include "platform/audio/Audio.h"
 
 namespace kv {
 void Voxel::DestroyBlock(const VoxelInfo& voxelInfo) {
@@ -14,6 +15,7 @@ void Voxel::DestroyBlock(const VoxelInfo& voxelInfo) {
     }
     RaiseVoxelEvent(voxelInfo.GetVoxel(), [&](VoxelEvents& e) { e.OnBlockDestroy(voxelInfo); });
     voxelInfo.chunk->SetVoxel(voxelInfo.index, 0, true);
+    Audio::PlayCue("BlockBreak", voxelInfo.chunk->VoxelIndexToPosition(voxelInfo.index));
 }
 
 void Voxel::PlaceBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {
@@ -23,6 +25,7 @@ void Voxel::PlaceBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {
     }
     voxelInfo.chunk->SetVoxel(voxelInfo.index, data, true);
     RaiseVoxelEvent(data, [&](VoxelEvents& e) { e.OnBlockPlace(voxelInfo); });
+    Audio::PlayCue("BlockPlace", voxelInfo.chunk->VoxelIndexToPosition(voxelInfo.index));
 }
 
 void Voxel::ChangeBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "content/storage/ChunkDataFiles.h"
 #include "core/Chunk.h"
@@ -13,6 +15,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
@@ -236,9 +239,56 @@ void MobilePlayerMovement::CloseText() {
     if (savesucces) savesucces->Object().SetActive(false);
 }
 
+namespace {
+
+// One row of the spawn wave: which template, the offset ranges (upper bound left out) and the
+// yaw set once the whole wave exists.
+struct WaveRow {
+    SceneObject* MobilePlayerMovement::*field;
+    const char* name;
+    int xFrom, xTo, zFrom, zTo;
+    bool turned;
+    float yaw;
+};
+
+constexpr WaveRow kWave[] = {
+    {&MobilePlayerMovement::kuzu, "kuzu", -100, 50, -100, 30, true, 90},
+    {&MobilePlayerMovement::kurt, "kurt", -100, 50, -100, 30, false, 0},
+    {&MobilePlayerMovement::zombi, "zombi", -100, 50, -100, 30, true, 180},
+    {&MobilePlayerMovement::inek, "inek", -100, 50, -100, 30, true, -90},
+    {&MobilePlayerMovement::domuz, "domuz", -100, 60, -100, 30, true, -45},
+    {&MobilePlayerMovement::keci, "keci", -100, 30, -100, 30, true, 180},
+    {&MobilePlayerMovement::tavuk, "tavuk", -100, 60, -100, 30, true, 90},
+    {&MobilePlayerMovement::iskelet, "iskelet", -100, 60, -100, 30, true, 90},
+};
+
+}  // namespace
+
 void MobilePlayerMovement::YaratikDogma(int dogmasayi) {
-    (void)dogmasayi;
     ++dogmaCagrisi;
+    if (dogmasayi <= 0) return;
+    std::string missing;
+    for (const WaveRow& row : kWave)
+        if (!(this->*row.field)) missing += std::string(missing.empty() ? "" : ", ") + row.name;
+    if (!missing.empty())
+        Log::Error("MobilePlayerMovement.YaratikDogma: no creature template in " + missing + "; those rows are skipped");
+
+    std::vector<std::pair<SceneObject*, const WaveRow*>> wave;
+    for (int n = 0; n < dogmasayi; ++n) {
+        wave.clear();
+        for (const WaveRow& row : kWave) {
+            SceneObject* t = this->*row.field;
+            if (!t) continue;
+            const glm::vec3 p = transform().position();
+            const int dx = Random::Range(row.xFrom, row.xTo);
+            const int dz = Random::Range(row.zFrom, row.zTo);
+            const glm::vec3 at(p.x + static_cast<float>(dx), p.y + kCreatureHeight, p.z + static_cast<float>(dz));
+            wave.emplace_back(Clone(*t, at, glm::quat(1, 0, 0, 0)), &row);
+        }
+        for (auto& [copy, row] : wave)
+            if (row->turned) copy->transform().SetLocalEulerAngles({0, row->yaw, 0});
+        doganYaratik += static_cast<int>(wave.size());
+    }
 }
 
 }  // namespace kv

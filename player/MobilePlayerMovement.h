@@ -27,6 +27,7 @@ public:
     static constexpr float kFallLimit = -80;
     static constexpr glm::vec3 kFirstRunOffset{55, 0, 150};
     static constexpr float kStartLift = 10;
+    static constexpr float kCreatureHeight = 10;  // creatures appear this far above the player
     static constexpr float kSpawnDistance = 300;
     static constexpr int kCreaturesPerSpawn = 3;
     static constexpr double kGroundDelay = 2;
@@ -53,7 +54,19 @@ public:
     bool up = false;
     bool asagibasti = false;
 
-    int dogmaCagrisi = 0;  // YaratikDogma calls so far (run reports and tests read it)
+    // The creature templates, one copy of each per wave (örümcek is kept but not spawned).
+    SceneObject* kuzu = nullptr;
+    SceneObject* kurt = nullptr;
+    SceneObject* zombi = nullptr;
+    SceneObject* inek = nullptr;
+    SceneObject* örümcek = nullptr;
+    SceneObject* domuz = nullptr;
+    SceneObject* keci = nullptr;
+    SceneObject* tavuk = nullptr;
+    SceneObject* iskelet = nullptr;
+
+    int dogmaCagrisi = 0;    // YaratikDogma calls so far (run reports and tests read it)
+    int doganYaratik = 0;    // creatures it has made so far
 
     void OnCreate() override;
     void OnStart() override;
@@ -71,7 +84,8 @@ public:
     void Basla();
     void SaveIt();
     void CloseText();
-    // Creature spawning fills this in; until then it only counts the requests.
+    // Runs `dogmasayi` waves of one copy of each creature template around the player, 10 units
+    // up; a template left empty skips its row with one logged error.
     void YaratikDogma(int dogmasayi);
 
     bool FlyMode() const;  // the camera's fly-mode flag

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/Camera.h"
 #include "platform/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/DrawList.h"
 #include "platform/ui/PointerEvent.h"
 #include "platform/ui/TextEntry.h"
@@ -51,6 +53,20 @@ UiElement* UiSystem::HitTest(glm::vec2 point) {
     return nullptr;
 }
 
+SceneObject* UiSystem::WorldHit(glm::vec2 point) {
+    const Camera* cam = Camera::main;
+    if (!cam || !cam->enabled) return nullptr;
+    const Ray ray = cam->RayThroughScreenPoint(point);
+    const auto hit = Physics::Raycast(ray.origin, ray.direction, cam->farClipPlane);
+    return hit ? hit->object : nullptr;
+}
+
+SceneObject* UiSystem::PressWorld(glm::vec2 at) {
+    SceneObject* o = WorldHit(at);
+    if (o) Deliver(*o, {at, 0, o, true}, true);
+    return o;
+}
+
 UiElement* UiSystem::PressedElement() const { return primary_.object ? primary_.element : nullptr; }
 
 // One pointer's press, drag and release; every pointer (the mouse or primary finger, and each
@@ -69,6 +85,7 @@ void UiSystem::Handle(PointerPress& p, glm::vec2 at, bool down, bool held, bool 
             hit->Pressed(at);
             Deliver(hit->Object(), {at, 0, &hit->Object(), true}, true);
         }
+        if (!hit || dynamic_cast<LookArea*>(hit)) p.world = PressWorld(at);
     } else if (p.element && held) {
         p.element->Dragged(at);
     }
@@ -79,6 +96,7 @@ void UiSystem::Handle(PointerPress& p, glm::vec2 at, bool down, bool held, bool 
             p.element->Released(at, inside);
             Deliver(p.element->Object(), {at, 0, &p.element->Object(), inside}, false);
         }
+        if (SceneObject* w = p.world.Get()) Deliver(*w, {at, 0, w, WorldHit(at) == w}, false);
         p = PointerPress{};
     }
 }
@@ -93,7 +111,9 @@ void UiSystem::SampleInput() {
     }
     for (const Input::Touch& t : Input::Touches())
         Handle(touches_[t.id], t.position, t.began, !t.began && !t.ended, t.ended);
-    std::erase_if(touches_, [](const auto& entry) { return !entry.second.object && !entry.second.onUi; });
+    std::erase_if(touches_, [](const auto& entry) {
+        return !entry.second.object && !entry.second.onUi && !entry.second.world;
+    });
 
     const std::string typed = TextEntry::Take();
     for (UiElement* e : Elements())

@@ -1,0 +1,196 @@
+#include "creatures/YaratikYonetimi.h"
+
+#include <optional>
+
+#include "creatures/OyuncuTakipEt.h"
+#include "creatures/PlayerLookup.h"
+#include "platform/Animator.h"
+#include "platform/Log.h"
+#include "platform/Rendering.h"
+#include "platform/Runtime.h"
+#include "platform/Time.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "player/PlayerSystem.h"
+
+namespace kv {
+namespace {
+
+SceneObject* ChildNamed(const SceneObject& root, const std::string& name) {
+    for (Transform* c : root.transform().Children()) {
+        if (c->Object().name == name) return &c->Object();
+        if (SceneObject* deeper = ChildNamed(c->Object(), name)) return deeper;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void YaratikYonetimi::RegisterOperations(Operations<YaratikYonetimi>& ops) {
+    ops.Add("Zipla", &YaratikYonetimi::Zipla);
+    ops.Add("HasarBitir", &YaratikYonetimi::HasarBitir);
+    ops.Add("HasarVer", &YaratikYonetimi::HasarVer);
+    ops.Add("KacisSuresiSifirla", &YaratikYonetimi::KacisSuresiSifirla);
+    ops.Add("ItemDusur", &YaratikYonetimi::ItemDusur);
+    ops.Add("KontrolEt", &YaratikYonetimi::KontrolEt);
+    ops.Add("Hareket", &YaratikYonetimi::Hareket);
+}
+
+void YaratikYonetimi::OnCreate() {
+    // A copy still points at the template's marker: take its own child of the same name.
+    if (raypos && raypos->IsTemplate()) raypos = ChildNamed(Object(), raypos->name);
+}
+
+void YaratikYonetimi::OnStart() {
+    kontrol = Object().GetComponent<CharacterController>();
+    player = FindPlayerObject();
+    takipet = Object().GetComponent<OyuncuTakipEt>();
+    if (takipet) takipet->enabled = false;
+    _anim = Object().GetComponent<Animator>();
+    voice_ = Object().GetComponent<AudioSource>();
+    parts_.clear();
+    for (Renderer* r : Object().GetComponentsInChildren<Renderer>())
+        parts_.push_back({r, r->materials.empty() ? glm::vec4(1) : r->materials[0].color});
+    shown_ = true;
+    for (const Part& p : parts_) shown_ = shown_ && p.renderer->enabled;
+
+    if (Hostile()) {
+        can = kHostileHealth;
+        itemdüsür = false;
+    } else if (Tame()) {
+        can = kTameHealth;
+        itemdüsür = true;
+    }
+}
+
+PlayerSystem* YaratikYonetimi::Stats() const { return FindPlayerStats(player.Get()); }
+
+void YaratikYonetimi::ShowModel(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    for (const Part& p : parts_) p.renderer->enabled = shown;
+}
+
+void YaratikYonetimi::OnFixedStep() {
+    if (dead_) return;  // destroyed: it leaves at the end of this frame
+    if (kontrol && kontrol->isGrounded()) {
+        ShowModel(true);
+        if (voice_) voice_->enabled = true;
+    }
+    if (can < 1) {
+        Die();
+        return;
+    }
+    Hareket();
+    if (saldir && takipet) takipet->enabled = true;
+    const glm::vec3 p = transform().position();
+    if (p.y < kRescueBelow) {
+        transform().SetPosition({p.x, kRescueTo, p.z});
+        ShowModel(false);
+    }
+    if (kact) KontrolEt();
+    if (kac != 0) transform().SetLocalEulerAngles({0, 0, 0});
+}
+
+void YaratikYonetimi::Die() {
+    dead_ = true;
+    ItemDusur();
+    Audio::PlayCue(kDeathCue, transform().position());
+    Destroy(&Object());
+    if (PlayerSystem* s = Stats()) s->TecrübeKazan(kKillExperience);
+}
+
+void YaratikYonetimi::Hareket() {
+    glm::vec3 v(0, 0, kac);
+    kacissüresi -= static_cast<float>(Time::fixedStep);
+    if (kacissüresi > 0) {
+        if (kontrol && kontrol->isGrounded()) {
+            v = transform().TransformDirection(v);
+            // It turns towards v about its upright axis only: looking at a point near the world
+            // origin from any height would tip it onto its nose or its back.
+            transform().LookAt({v.x, transform().position().y, v.z});
+        }
+        if (kontrol) kontrol->Move({v.x, v.y - kFallPerStep, v.z});
+        if (_anim) {
+            if (kac > 0) {
+                _anim->SetBool("Kosu", true);
+            } else {
+                _anim->SetBool("Kosu", false);
+                _anim->SetBool("Zipla", false);
+            }
+        }
+    } else {
+        kac = 0;
+        if (_anim) {
+            _anim->SetBool("Kosu", false);
+            _anim->SetBool("Zipla", false);
+        }
+    }
+}
+
+bool YaratikYonetimi::RayHitsOther(glm::vec3 direction, float length) const {
+    const std::optional<RaycastHit> hit = Physics::Raycast(transform().position(), direction, length);
+    return hit && hit->object && hit->object->name != Object().name;
+}
+
+void YaratikYonetimi::Lift(float units) {
+    // 0.2 of the way to a point five times as high lifts by the units asked for.
+    const glm::vec3 p = transform().position();
+    transform().SetPosition(glm::mix(p, p + glm::vec3(0, 5 * units, 0), 0.2f));
+}
+
+void YaratikYonetimi::KontrolEt() {
+    if (RayHitsOther(transform().forward(), kObstacleRay)) Lift(kObstacleLift);
+    const std::string& name = Object().name;
+    if ((name == "Cow(Clone)" || name == "Sheep(Clone)") && raypos &&
+        RayHitsOther(raypos->transform().forward(), kStepUpRay))
+        Lift(kStepUpLift);
+}
+
+void YaratikYonetimi::HasarAl(int amount) {
+    can -= amount;
+    if (Hostile()) {
+        saldir = true;
+    } else if (Tame()) {
+        kac = kFleeSpeed;
+        kact = true;
+    }
+}
+
+void YaratikYonetimi::Zipla() {
+    for (const Part& p : parts_)
+        if (!p.renderer->materials.empty()) p.renderer->materials[0].color = kFlashColor;
+    Audio::PlayCue(kHitCue, transform().position());
+    CallLater("HasarBitir", kFlashSeconds);
+}
+
+void YaratikYonetimi::HasarBitir() {
+    for (const Part& p : parts_)
+        if (!p.renderer->materials.empty()) p.renderer->materials[0].color = p.color;
+}
+
+void YaratikYonetimi::HasarVer() {
+    if (PlayerSystem* s = Stats()) s->HasarAl(kAttackDamage);
+}
+
+void YaratikYonetimi::ItemDusur() {
+    if (!itemdüsür) return;
+    if (!düsürülecekitem) {
+        Log::Error("Creature \"" + Object().name + "\" has no meat template to drop");
+        return;
+    }
+    const glm::vec3 p = transform().position();
+    Clone(*düsürülecekitem, p + glm::vec3(0, kDropHeight, 0), glm::quat(1, 0, 0, 0));
+}
+
+void YaratikYonetimi::OnTriggerEntered(Collider& other) {
+    if (other.Object().tag == kPlayerTag && Hostile()) {
+        saldir = true;
+        if (takipet) takipet->enabled = true;
+    }
+}
+
+}  // namespace kv
