@@ -94,10 +94,12 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     RegisterScenes(runtime);
     Log::Info(std::string("Kavelt starting ") + (window ? "in a window" : "headless") + ", data folder " +
               Files::DataFolder());
-    runtime.LoadSceneNow(kGameScene);
+    // A named world (or the viewer) goes straight into the game; otherwise the title comes first.
+    const bool straightIn = cl.world || cl.view;
+    runtime.LoadSceneNow(straightIn ? kGameScene : kIntroScene);
     if (cl.view) {
         AddViewer(runtime, cl);
-    } else if (window && !runtime.FindWithTag("MainCamera")) {
+    } else if (window && straightIn && !runtime.FindWithTag("MainCamera")) {
         Log::Warning("The game scene has no camera of its own yet: showing it through the viewer's camera");
         AddViewer(runtime, cl);
     }
