@@ -15,6 +15,7 @@
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
+#include "game/ContentFiles.h"
 #include "game/GameScene.h"
 #include "game/Scenes.h"
 #include "platform/Camera.h"
@@ -93,7 +94,7 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
 
     RegisterScenes(runtime);
     Log::Info(std::string("Kavelt starting ") + (window ? "in a window" : "headless") + ", data folder " +
-              Files::DataFolder());
+              Files::DataFolder() + ", assets " + AssetsFolder());
     // A named world (or the viewer) goes straight into the game; otherwise the title comes first.
     const bool straightIn = cl.world || cl.view;
     runtime.LoadSceneNow(straightIn ? kGameScene : kIntroScene);
