@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/Files.h"
+
 namespace kv {
 namespace {
 
@@ -29,15 +31,8 @@ bool ParseNumbers(const std::string& text, std::array<float, N>& out) {
     return p == end;
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
-
-// World names become folder names: not blank, no path separators, no "." or "..", nothing unprintable.
-bool ValidWorldName(const std::string& name) {
-    if (Blank(name) || name == "." || name == "..") return false;
-    for (unsigned char ch : name)
-        if (ch == '/' || ch == '\\' || ch < 0x20) return false;
-    return true;
-}
+// World names become folder names; the menus check typed and listed names the same way.
+bool ValidWorldName(const std::string& name) { return Files::CheckFolderName(name) == FolderNameFault::None; }
 
 std::string Quoted(const std::string& v) { return "\"" + v + "\""; }
 

@@ -15,6 +15,7 @@
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
+#include "game/ContentFiles.h"
 #include "game/GameScene.h"
 #include "game/Scenes.h"
 #include "platform/Camera.h"
@@ -93,11 +94,13 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
 
     RegisterScenes(runtime);
     Log::Info(std::string("Kavelt starting ") + (window ? "in a window" : "headless") + ", data folder " +
-              Files::DataFolder());
-    runtime.LoadSceneNow(kGameScene);
+              Files::DataFolder() + ", assets " + AssetsFolder());
+    // A named world (or the viewer) goes straight into the game; otherwise the title comes first.
+    const bool straightIn = cl.world || cl.view;
+    runtime.LoadSceneNow(straightIn ? kGameScene : kIntroScene);
     if (cl.view) {
         AddViewer(runtime, cl);
-    } else if (window && !runtime.FindWithTag("MainCamera")) {
+    } else if (window && straightIn && !runtime.FindWithTag("MainCamera")) {
         Log::Warning("The game scene has no camera of its own yet: showing it through the viewer's camera");
         AddViewer(runtime, cl);
     }

@@ -113,6 +113,13 @@ std::string ReadScreenshot(const Words& a, ScriptEvent& e) {
     return {};
 }
 
+std::string ReadType(const Words& a, ScriptEvent& e) {
+    if (a.size() != 1 || a[0].empty()) return "type needs the text to type (quote text with spaces)";
+    e.kind = Kind::Type;
+    e.text = a[0];
+    return {};
+}
+
 std::string ReadQuit(const Words& a, ScriptEvent& e) {
     if (!a.empty()) return "quit takes nothing after it";
     e.kind = Kind::Quit;
@@ -123,6 +130,7 @@ const std::map<std::string, Reader>& Readers() {
     static const std::map<std::string, Reader> readers = {
         {"key", ReadKey},   {"press", ReadPress}, {"release", ReadRelease},       {"mouse", ReadMouse},
         {"tap", ReadTap},   {"look", ReadLook},   {"screenshot", ReadScreenshot}, {"quit", ReadQuit},
+        {"type", ReadType},
     };
     return readers;
 }
@@ -134,7 +142,7 @@ ScriptLine ParseScriptLine(const std::string& line) {
     std::string error;
     if (!Split(line, w, error)) return Error(error);
     if (w.empty()) return {};
-    const std::string actions = "key, press, release, mouse, tap, look, screenshot, quit";
+    const std::string actions = "key, press, release, mouse, tap, look, type, screenshot, quit";
     if (w[0] != "at" || w.size() < 3) return Error("a line is \"at FRAME\" and an action: " + actions);
     ScriptEvent e;
     if (!Frame(w[1], e.frame)) return Error("\"" + w[1] + "\" is not a frame number (frames count from 1)");

@@ -9,6 +9,7 @@
 //   at FRAME mouse down|up left|right [X Y]   a button at a pixel (default: the screen centre)
 //   at FRAME tap X Y                     a finger down and up at a pixel
 //   at FRAME look DX DY                  look-axis movement ("Mouse X", "Mouse Y") for one frame
+//   at FRAME type TEXT                   typed text, for the focused text field
 //   at FRAME screenshot FILE             a PNG of that frame (in a window)
 //   at FRAME quit
 //
@@ -23,12 +24,12 @@
 namespace kv {
 
 struct ScriptEvent {
-    enum class Kind { KeyDown, KeyUp, Press, Release, MouseDown, MouseUp, Tap, Look, Screenshot, Quit };
+    enum class Kind { KeyDown, KeyUp, Press, Release, MouseDown, MouseUp, Tap, Look, Type, Screenshot, Quit };
     std::int64_t frame = 0;
     Kind kind = Kind::Quit;
     int line = 0;                   // in the script file, from 1
     int key = 0;                    // KeyDown, KeyUp: the SDL key code
-    std::string text;               // Press, Release: WHAT; Screenshot: the file; keys: the name
+    std::string text;               // Press, Release: WHAT; Type: the text; Screenshot: the file; keys: the name
     int button = 0;                 // MouseDown, MouseUp: 0 left, 1 right
     std::optional<glm::vec2> at;    // mouse and tap pixels; none: the screen centre
     glm::vec2 delta{0};             // Look

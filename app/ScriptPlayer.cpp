@@ -4,6 +4,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
+#include "platform/ui/TextEntry.h"
 #include "platform/ui/UiLookup.h"
 #include "platform/ui/Widgets.h"
 
@@ -63,6 +64,7 @@ void ScriptPlayer::Play(const ScriptEvent& e) {
             Input::FeedAxis("Mouse Y", Input::Axis("Mouse Y") + e.delta.y);
             lookFed_ = true;
             break;
+        case Kind::Type: TextEntry::Feed(e.text); break;
         case Kind::Screenshot:
             if (screenshot)
                 screenshot(e.text);

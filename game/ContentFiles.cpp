@@ -1,6 +1,7 @@
 #include "game/ContentFiles.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -18,6 +19,9 @@
 #ifndef KAVELT_ASSETS_DIR
 #define KAVELT_ASSETS_DIR "assets"
 #endif
+#ifndef KAVELT_INSTALLED_ASSETS
+#define KAVELT_INSTALLED_ASSETS "../share/kavelt/assets"
+#endif
 
 namespace kv {
 
@@ -25,7 +29,14 @@ using nlohmann::json;
 
 std::string AssetsFolder() {
     const char* env = std::getenv("KAVELT_ASSETS");
-    return env && *env ? env : KAVELT_ASSETS_DIR;
+    if (env && *env) return env;
+    // An installed game keeps its assets at a fixed place beside the program, wherever it was
+    // installed; a program in the build tree has none there and reads the source tree's.
+    if (const std::string exe = Files::ExecutableFolder(); !exe.empty()) {
+        const std::string installed = exe + "/" + KAVELT_INSTALLED_ASSETS;
+        if (Files::IsFolder(installed)) return std::filesystem::path(installed).lexically_normal().string();
+    }
+    return KAVELT_ASSETS_DIR;
 }
 
 namespace {

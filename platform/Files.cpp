@@ -246,6 +246,35 @@ FileStatus Files::WriteText(const std::string& path, const std::string& text) {
     return {};
 }
 
+FolderNameFault Files::CheckFolderName(const std::string& name) {
+    if (name.find_first_not_of(" \t\r\n\f\v") == std::string::npos) return FolderNameFault::Blank;
+    if (name == "." || name == "..") return FolderNameFault::DotName;
+    for (unsigned char ch : name) {
+        if (ch == '/' || ch == '\\') return FolderNameFault::Separator;
+        if (ch < 0x20 || ch == 0x7F) return FolderNameFault::ControlCharacter;
+    }
+    if (name.size() > kLongestName) return FolderNameFault::TooLong;
+    return FolderNameFault::None;
+}
+
+FileResult<std::int64_t> Files::ModifiedTime(const std::string& path) {
+    FileResult<std::int64_t> result;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        result.error = "Cannot look at " + path + ": " + Errno();
+        return result;
+    }
+    result.value = static_cast<std::int64_t>(st.st_mtime);
+    return result;
+}
+
+std::string Files::ExecutableFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return exe.parent_path().string();
+}
+
 void Files::SetFailureInjection(WriteFailure stage) { State().failure = stage; }
 
 }  // namespace kv

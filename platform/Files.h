@@ -2,6 +2,7 @@
 // Files and folders: the persistent data folder, listing, creation, recursive deletion and whole-file
 // text reads and crash-safe writes. Nothing throws: every failure comes back with a reason that
 // names the path, and the caller logs it.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ enum class WriteFailure {
     SyncingFolder,     // the new file is in place, syncing its folder fails
 };
 
+// Why a name cannot be the name of one folder inside another.
+enum class FolderNameFault {
+    None,
+    Blank,             // empty or only white space
+    DotName,           // "." or "..": the folder itself or its parent
+    Separator,         // '/' or '\\': a path, not a name
+    ControlCharacter,  // below U+0020, or DEL
+    TooLong,           // more than 255 bytes
+};
+
 class Files {
 public:
     // The persistent data folder: the --data flag, else $KAVELT_DATA, else
@@ -59,6 +70,16 @@ public:
     // Replaces the file whole: a temporary file in the same folder is written, synced and renamed
     // over the target, then the folder is synced. A reader sees the old or the new content.
     static FileStatus WriteText(const std::string& path, const std::string& text);
+
+    // Names that become folder names (worlds) pass this check before any path is made of them.
+    static FolderNameFault CheckFolderName(const std::string& name);
+    static constexpr std::size_t kLongestName = 255;
+
+    // When the entry was last modified, in seconds since 1970 (UTC); links are not followed.
+    static FileResult<std::int64_t> ModifiedTime(const std::string& path);
+
+    // The folder holding the running program, no trailing slash; empty when it cannot be told.
+    static std::string ExecutableFolder();
 
     static void SetFailureInjection(WriteFailure stage);
 };

@@ -67,7 +67,7 @@ TEST(InputScriptLine, BlankLinesAndCommentsAreNothing) {
 }
 
 TEST(InputScriptLine, BadLinesSayWhatIsWrong) {
-    const std::string actions = "key, press, release, mouse, tap, look, screenshot, quit";
+    const std::string actions = "key, press, release, mouse, tap, look, type, screenshot, quit";
     struct Case {
         std::string line, error;
     };
