@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LandingWatch.h"
 #include "app/RunReport.h"
 #include "app/ScriptPlayer.h"
 #include "app/StopSignals.h"
@@ -20,6 +21,8 @@
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/MouseCapture.h"
+#include "platform/Prefs.h"
 #include "platform/PhysicsLayers.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
@@ -40,6 +43,20 @@ void PrintSummary(double seconds) {
                 seconds);
 }
 
+// Without --world the game continues the last world played (the menu will choose later); the
+// scene falls back to "World" when there is none.
+void ChooseWorld(const CommandLine& cl) {
+    if (cl.world) {
+        Engine::SetWorldName(*cl.world);
+        return;
+    }
+    if (GameSceneOptions::worldOnly) return;
+    const std::string last = Prefs::GetString("WorldName");
+    const bool usable = last.find_first_not_of(" \t\r\n") != std::string::npos && last.find('/') == std::string::npos &&
+                        last != "." && last != "..";
+    if (usable) Engine::SetWorldName(last);
+}
+
 std::unique_ptr<Clock> ClockFor(const CommandLine& cl) {
     if (cl.headless && !cl.realTime) return std::make_unique<FixedStepClock>(1.0 / 60);
     return std::make_unique<RealClock>();
@@ -48,6 +65,8 @@ std::unique_ptr<Clock> ClockFor(const CommandLine& cl) {
 }  // namespace
 
 int RunGame(const CommandLine& cl, const InputScript* script) {
+    Stopwatch watch;  // from launch: the window and content checks count too
+    watch.Start();
     if (std::optional<std::string> err = CheckGameContent()) {
         std::fprintf(stderr, "kavelt: %s\n", err->c_str());
         return 1;
@@ -60,18 +79,19 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
         // Laid out as in the window a desktop opens, so a script presses the same elements.
         Screen::width = 1280, Screen::height = 720;
     }
-    if (cl.world) Engine::SetWorldName(*cl.world);
+    // The viewer and headless --at runs are world runs: no player, camera or HUD.
+    GameSceneOptions::worldOnly = cl.view || (cl.headless && cl.at);
+    ChooseWorld(cl);
     if (cl.headless && cl.at) GameSceneOptions::loaderPosition = glm::vec3((*cl.at)[0], (*cl.at)[1], (*cl.at)[2]);
     if (cl.look) GameSceneOptions::startLook = glm::vec2((*cl.look)[0], (*cl.look)[1]);
     PhysicsLayers::SetName(Engine::kNoCollideLayer, Engine::kNoCollideLayerName);
 
-    Stopwatch watch;
-    watch.Start();
     Runtime runtime(ClockFor(cl));
     PhysicsWorld physics(runtime);
     SignalWatch signals(runtime);
     InputService input;
     UiSystem widgets;
+    LandingWatch landing(watch);
     std::unique_ptr<ScriptPlayer> player;
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, *cl.inputScript);
@@ -86,7 +106,7 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     std::vector<FrameService*> services{&signals};
     if (window) services.push_back(&window->window());
     if (player) services.push_back(player.get());
-    services.insert(services.end(), {&input, &widgets});
+    services.insert(services.end(), {&landing, &input, &widgets});
     if (window)
         services.insert(services.end(), {&window->figures(), &window->renderer(), &window->ui(), &window->presenter()});
     for (FrameService* s : services) runtime.AddService(s);
@@ -95,6 +115,7 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     Log::Info(std::string("Kavelt starting ") + (window ? "in a window" : "headless") + ", data folder " +
               Files::DataFolder());
     runtime.LoadSceneNow(kGameScene);
+    landing.MarkSceneBuilt();
     if (cl.view) {
         AddViewer(runtime, cl);
     } else if (window && !runtime.FindWithTag("MainCamera")) {
@@ -105,6 +126,11 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     runtime.Run(cl.frames);
 
     int rc = 0;
+    MouseCapture::Request(false);
+    if (!GameSceneOptions::worldOnly) {
+        std::printf("%s\n", landing.Summary().c_str());
+        Log::Info(landing.Summary());
+    }
     if (cl.saveAtExit) ChunkDataFiles::SaveAllChunksInstant();
     if (cl.headless && (cl.at || cl.saveAtExit)) PrintSummary(watch.ElapsedSeconds());
     if (window) {
