@@ -1,7 +1,7 @@
 // The game simulation headless: the game scene as the game builds it (world, player, camera,
 // HUD; no creatures) on a known landscape, frame by frame with 1/60 s steps, after the player
-// has landed. Walking holds W for 3,600 frames (60 s at 5 units per second: about 19 chunk
-// borders); the spawn sequences that follow the player run under their real budget. Beside it,
+// has landed. Walking holds W with the speed boost for 3,600 frames (60 s at up to 10 units per
+// second, hopping over steps with space; hills and trees slow it down); the spawn sequences that follow the player run under their real budget. Beside it,
 // the same scene standing still for as many frames: the floor without streaming. Counters: the
 // median and 99th percentile frame in milliseconds, and chunk borders crossed.
 #include <benchmark/benchmark.h>
@@ -30,10 +30,12 @@ namespace {
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kFrames = 3600;
+constexpr float kHeading = 90;  // degrees of yaw: along +x
 
 struct FrameFigures {
     double medianMs = 0, p99Ms = 0;
     int borders = 0;
+    float moved = 0;  // units between the first and the last frame
 };
 
 FrameFigures RunGame(bool walk) {
@@ -67,11 +69,16 @@ FrameFigures RunGame(bool walk) {
         for (int i = 0; i < 1200 && !grounded(); ++i) rt.step(kStep);
         for (int i = 0; i < 120; ++i) rt.step(kStep);  // the world around the landing place fills in
         SceneObject* player = rt.FindWithTag("Player");
-        if (walk) Input::FeedKeyDown('w');
+        // Along the most open way from the landing place of this seed.
+        Camera::main->transform().SetLocalEulerAngles({0, kHeading, 0});
+        if (walk) Input::FeedKeyDown('w'), Input::FeedKeyDown('r'), Input::FeedKeyUp('r');  // with the speed boost
         std::vector<double> ms;
         ms.reserve(kFrames);
+        const glm::vec3 start = player->transform().position();
         Index last = Engine::PositionToChunkIndex(player->transform().position());
         for (int i = 0; i < kFrames; ++i) {
+            // Hops over the one-block steps of the landscape, as a player walking does.
+            if (walk && i % 20 == 0) Input::FeedKeyDown(' '), Input::FeedKeyUp(' ');
             const auto t0 = std::chrono::steady_clock::now();
             rt.step(kStep);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -79,6 +86,7 @@ FrameFigures RunGame(bool walk) {
             if (!now.IsEqual(last)) ++f.borders;
             last = now;
         }
+        f.moved = glm::length(player->transform().position() - start);
         std::sort(ms.begin(), ms.end());
         f.medianMs = ms[ms.size() / 2];
         f.p99Ms = ms[ms.size() * 99 / 100];
@@ -95,6 +103,7 @@ void Report(benchmark::State& state, bool walk) {
     state.counters["median_ms"] = f.medianMs;
     state.counters["p99_ms"] = f.p99Ms;
     state.counters["borders"] = f.borders;
+    state.counters["moved"] = f.moved;
 }
 
 void BM_GameWalkingAcrossChunkBorders(benchmark::State& state) { Report(state, true); }
