@@ -30,7 +30,7 @@ namespace hud {
 inline constexpr glm::vec4 kWhite{1, 1, 1, 1};
 inline constexpr glm::vec4 kWarning{1.0f, 0.45f, 0.35f, 1};
 inline constexpr glm::vec4 kGold{1.0f, 0.85f, 0.3f, 1};
-inline constexpr glm::vec4 kPanel{0.06f, 0.07f, 0.09f, 0.82f};
+inline constexpr glm::vec4 kPanel{0.06f, 0.07f, 0.09f, 0.9f};
 }  // namespace hud
 
 SceneObject* UiObject(SceneObject& parent, const std::string& name);
