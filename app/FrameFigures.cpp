@@ -14,6 +14,7 @@ void FrameFigures::DrawUi() {
     ++frames_;
     if (frames_ <= 2) firstMs_[frames_ - 1] = ms;
     // The first frames build the scene and compile shaders; they are not streaming frames.
+    if (frames_ > 2) all_.push_back(ms);
     if (frames_ > 2 && ms > worstMs_) worstMs_ = ms, worstFrame_ = frames_;
     if (frames_ > 2 && renderer_.LastFrame().uploads > 0) {
         worstStreamingMs_ = std::max(worstStreamingMs_, ms);
@@ -48,6 +49,12 @@ void FrameFigures::Print() const {
                 static_cast<long long>(renderer_.totalUploads),
                 static_cast<long long>(renderer_.geometryUploads), perUpload,
                 renderer_.worstUploadSeconds * 1e6);
+    if (!all_.empty()) {
+        std::vector<double> sorted = all_;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("Frames after the first two: median %.2f ms, 99th percentile %.2f ms\n", sorted[sorted.size() / 2],
+                    sorted[sorted.size() * 99 / 100]);
+    }
 }
 
 }  // namespace kv

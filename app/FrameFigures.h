@@ -1,6 +1,7 @@
 #pragma once
 // Frame times of a windowed run, for the figures printed when it ends.
 #include <cstdint>
+#include <vector>
 
 #include "platform/Runtime.h"
 
@@ -23,6 +24,7 @@ private:
     std::int64_t lastStreamingFrame_ = 0;
     double recent_[kRecent] = {};
     double renderMs_[kRecent] = {};
+    std::vector<double> all_;  // every frame after the first two, for the median and 99th percentile
 };
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LandingWatch.h"
 #include "app/RunReport.h"
 #include "app/ScriptPlayer.h"
 #include "app/StopSignals.h"
@@ -18,13 +19,17 @@
 #include "game/ContentFiles.h"
 #include "game/GameScene.h"
 #include "game/Scenes.h"
+#include "game/Sounds.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/MouseCapture.h"
+#include "platform/Prefs.h"
 #include "platform/PhysicsLayers.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
 #include "platform/Stopwatch.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/UiSystem.h"
 
@@ -41,6 +46,20 @@ void PrintSummary(double seconds) {
                 seconds);
 }
 
+// Without --world the game continues the last world played (the menu will choose later); the
+// scene falls back to "World" when there is none.
+void ChooseWorld(const CommandLine& cl) {
+    if (cl.world) {
+        Engine::SetWorldName(*cl.world);
+        return;
+    }
+    if (GameSceneOptions::worldOnly) return;
+    const std::string last = Prefs::GetString("WorldName");
+    const bool usable = last.find_first_not_of(" \t\r\n") != std::string::npos && last.find('/') == std::string::npos &&
+                        last != "." && last != "..";
+    if (usable) Engine::SetWorldName(last);
+}
+
 std::unique_ptr<Clock> ClockFor(const CommandLine& cl) {
     if (cl.headless && !cl.realTime) return std::make_unique<FixedStepClock>(1.0 / 60);
     return std::make_unique<RealClock>();
@@ -49,6 +68,8 @@ std::unique_ptr<Clock> ClockFor(const CommandLine& cl) {
 }  // namespace
 
 int RunGame(const CommandLine& cl, const InputScript* script) {
+    Stopwatch watch;  // from launch: the window and content checks count too
+    watch.Start();
     if (std::optional<std::string> err = CheckGameContent()) {
         std::fprintf(stderr, "kavelt: %s\n", err->c_str());
         return 1;
@@ -61,18 +82,19 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
         // Laid out as in the window a desktop opens, so a script presses the same elements.
         Screen::width = 1280, Screen::height = 720;
     }
-    if (cl.world) Engine::SetWorldName(*cl.world);
+    // The viewer and headless --at runs are world runs: no player, camera or HUD.
+    GameSceneOptions::worldOnly = cl.view || (cl.headless && cl.at);
+    ChooseWorld(cl);
     if (cl.headless && cl.at) GameSceneOptions::loaderPosition = glm::vec3((*cl.at)[0], (*cl.at)[1], (*cl.at)[2]);
     if (cl.look) GameSceneOptions::startLook = glm::vec2((*cl.look)[0], (*cl.look)[1]);
     PhysicsLayers::SetName(Engine::kNoCollideLayer, Engine::kNoCollideLayerName);
 
-    Stopwatch watch;
-    watch.Start();
     Runtime runtime(ClockFor(cl));
     PhysicsWorld physics(runtime);
     SignalWatch signals(runtime);
     InputService input;
     UiSystem widgets;
+    LandingWatch landing(watch);
     std::unique_ptr<ScriptPlayer> player;
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, *cl.inputScript);
@@ -87,10 +109,12 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     std::vector<FrameService*> services{&signals};
     if (window) services.push_back(&window->window());
     if (player) services.push_back(player.get());
-    services.insert(services.end(), {&input, &widgets});
+    services.insert(services.end(), {&landing, &input, &widgets});
     if (window)
         services.insert(services.end(), {&window->figures(), &window->renderer(), &window->ui(), &window->presenter()});
     for (FrameService* s : services) runtime.AddService(s);
+    // Sound: SDL's device in a window, a silent one headless; the stored switch applies.
+    std::unique_ptr<AudioSystem> audio = StartGameAudio(runtime, !window);
 
     RegisterScenes(runtime);
     Log::Info(std::string("Kavelt starting ") + (window ? "in a window" : "headless") + ", data folder " +
@@ -98,6 +122,7 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     // A named world (or the viewer) goes straight into the game; otherwise the title comes first.
     const bool straightIn = cl.world || cl.view;
     runtime.LoadSceneNow(straightIn ? kGameScene : kIntroScene);
+    landing.MarkSceneBuilt();
     if (cl.view) {
         AddViewer(runtime, cl);
     } else if (window && straightIn && !runtime.FindWithTag("MainCamera")) {
@@ -108,6 +133,11 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     runtime.Run(cl.frames);
 
     int rc = 0;
+    MouseCapture::Request(false);
+    if (!GameSceneOptions::worldOnly) {
+        std::printf("%s\n", landing.Summary().c_str());
+        Log::Info(landing.Summary());
+    }
     if (cl.saveAtExit) ChunkDataFiles::SaveAllChunksInstant();
     if (cl.headless && (cl.at || cl.saveAtExit)) PrintSummary(watch.ElapsedSeconds());
     if (window) {

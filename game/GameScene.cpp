@@ -1,5 +1,10 @@
 #include "game/GameScene.h"
 
+#include "game/CreatureTemplates.h"
+#include "game/Sounds.h"
+
+#include <algorithm>
+
 #include "content/storage/ChunkDataFiles.h"
 #include "content/meshing/ChunkExtension.h"
 #include "content/meshing/ChunkMeshCreator.h"
@@ -9,16 +14,40 @@
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
 #include "game/ContentFiles.h"
+#include "game/Hud.h"
+#include "game/MainCamera.h"
+#include "game/PlayerReport.h"
+#include "game/PlayerTemplate.h"
+#include "game/ReportSections.h"
 #include "platform/Log.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
+#include "player/Spawnet.h"
 
 namespace kv {
 namespace {
 
 std::vector<Material> ChunkMaterials() {
     return {{"Blocks", {1, 1, 1, 1}, "atlas"}, {"Blocks (see-through)", {1, 1, 1, 1}, "atlas"}};
+}
+
+// Everything the player needs, after the engine: the spawner with the player template, the
+// camera, the block highlight and the HUD, wired together.
+void BuildPlayerParts(Runtime& rt, const BlockContent& content, const Engine& engine) {
+    SceneObject* playerTemplate = MakePlayerTemplate(rt);
+    AddCreatureTemplates(rt, *playerTemplate);  // the spawn waves clone these
+    CreateMusicObject(rt);                       // found again when the title made it
+
+    rt.CreateObject("Spawnet")->AddComponent<Spawnet>()->player = playerTemplate;
+    const float side = static_cast<float>(std::max(engine.lChunkSideLength, 1));
+    MainCamera camera = BuildMainCamera(rt, static_cast<float>(engine.lChunkSpawnDistance) * side);
+    BuildBlockHighlight(rt);
+    const Hud hud = BuildHud(rt, content);
+
+    WireMainCamera(camera, hud.settings);
+    WirePlayerTemplate(*playerTemplate, hud, camera);
+    RegisterPlayerReport();
 }
 
 std::string EngineFile() { return AssetsFolder() + "/engine.json"; }
@@ -75,6 +104,11 @@ void BuildGameScene(Runtime& rt) {
         loader->transform().SetPosition(*GameSceneOptions::loaderPosition);
         loader->AddComponent<ChunkLoader>();
     }
+    if (GameSceneOptions::worldOnly) {
+        ReportSections::Unregister("player");
+        return;
+    }
+    BuildPlayerParts(rt, content, *engine);
 }
 
 }  // namespace kv

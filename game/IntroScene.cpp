@@ -2,8 +2,8 @@
 
 #include "game/MenuLook.h"
 #include "game/MenuScene.h"
+#include "game/Sounds.h"
 #include "menus/NextScene.h"
-#include "menus/SesCal.h"
 #include "platform/Runtime.h"
 #include "platform/ui/Widgets.h"
 
@@ -14,7 +14,7 @@ void BuildIntroScene(Runtime& rt) {
     menulook::AddText(rt, canvas, "Intro Hint", "Loading...", {0, -60}, {600, 24}, 18, TextAnchor::MiddleCenter,
                       menulook::kFaint);
     // The music player: it stays when the menu and the game load.
-    rt.CreateObject("Ses")->AddComponent<SesCal>();
+    CreateMusicObject(rt);
     rt.CreateObject("Intro")->AddComponent<NextScene>();
 }
 

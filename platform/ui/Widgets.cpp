@@ -30,6 +30,13 @@ bool AllGroups(const UiElement& e, Fn&& test) {
     return true;
 }
 
+// Font sizes are reference pixels, like the offsets: text grows and shrinks with the screen.
+int ScaledFont(const UiElement& e, int size) {
+    const Canvas* canvas = e.Object().GetComponentInParent<Canvas>();
+    const float scale = canvas ? canvas->Scale() : 1.0f;
+    return std::max(1, static_cast<int>(std::lround(static_cast<float>(size > 0 ? size : 13) * scale)));
+}
+
 }  // namespace
 
 void Canvas::OnCreate() {
@@ -71,6 +78,7 @@ bool UiElement::BlocksRaycasts() const {
 
 void Text::Draw() const {
     GuiStyle s = style;
+    s.fontSize = ScaledFont(*this, style.fontSize);
     s.textColor = Faded(s.textColor, Alpha());
     Gui::Label(ToGui(Rect()), text, s);
 }
@@ -82,7 +90,7 @@ void Button::Draw() const {
     Gui::Fill(r, Faded(IsPressed() ? pressedColor : color, Alpha()));
     GuiStyle s;
     s.alignment = TextAnchor::MiddleCenter;
-    s.fontSize = 18;
+    s.fontSize = ScaledFont(*this, 18);
     s.textColor = Faded(s.textColor, Alpha());
     Gui::Label(r, label, s);
 }

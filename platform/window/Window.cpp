@@ -9,6 +9,7 @@
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/MouseCapture.h"
 #include "platform/Rendering.h"
 #include "platform/Time.h"
 #include "platform/ui/TextEntry.h"
@@ -114,7 +115,10 @@ void Window::OnWindowEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshScreenSize(window_); break;
         case SDL_WINDOWEVENT_CLOSE: OnQuitEvent(e); break;
         // Keys released while another window has the keyboard never send their key-up.
-        case SDL_WINDOWEVENT_FOCUS_LOST: Input::ReleaseAllKeys(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Input::ReleaseAllKeys();
+            MouseCapture::Request(false);  // give the cursor back to the desktop
+            break;
         default: break;
     }
 }
@@ -131,6 +135,11 @@ void Window::OnTextInput(const SDL_Event& e) { TextEntry::Feed(e.text.text); }
 
 void Window::OnMouseMotion(const SDL_Event& e) {
     if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+    if (captured_) {
+        Input::FeedPointerPosition(ScreenCentre());
+        mouseMotion_ += glm::vec2(e.motion.xrel, -e.motion.yrel);
+        return;
+    }
     const float h = static_cast<float>(Screen::height);
     Input::FeedPointerPosition({static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
     if (buttonsHeld_ != 0) mouseMotion_ += glm::vec2(e.motion.xrel, -e.motion.yrel);
@@ -140,13 +149,36 @@ void Window::OnMouseButton(const SDL_Event& e) {
     if (e.button.which == SDL_TOUCH_MOUSEID) return;
     // Buttons count from 0 (left, right, middle) as the input layer numbers them.
     const int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-    const glm::vec2 at(static_cast<float>(e.button.x), static_cast<float>(Screen::height) - static_cast<float>(e.button.y));
+    const glm::vec2 at = captured_ ? ScreenCentre()
+                                   : glm::vec2(static_cast<float>(e.button.x),
+                                               static_cast<float>(Screen::height) - static_cast<float>(e.button.y));
     if (e.type == SDL_MOUSEBUTTONDOWN) {
         buttonsHeld_ |= 1 << button;
         Input::FeedPointerDown(button, at);
     } else {
         buttonsHeld_ &= ~(1 << button);
         Input::FeedPointerUp(button, at);
+    }
+}
+
+glm::vec2 Window::ScreenCentre() {
+    return {static_cast<float>(Screen::width / 2), static_cast<float>(Screen::height / 2)};
+}
+
+// Follows the capture request: relative mouse mode hides the cursor and keeps it in the window.
+void Window::ApplyMouseCapture() {
+    const bool wanted = MouseCapture::Captured();
+    if (wanted == captured_) return;
+    if (SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE) != 0 && wanted) {
+        Log::Warning(std::string("The mouse cannot be captured: ") + SDL_GetError());
+        MouseCapture::Request(false);
+        return;
+    }
+    captured_ = wanted;
+    if (captured_) {
+        Input::FeedPointerPosition(ScreenCentre());
+    } else {
+        SDL_WarpMouseInWindow(window_, Screen::width / 2, Screen::height / 2);
     }
 }
 
@@ -210,6 +242,7 @@ void Window::HandleEvent(const SDL_Event& e) {
 // way for a keyboard and an input script.
 void Window::SampleInput() {
     mouseMotion_ = glm::vec2(0);
+    ApplyMouseCapture();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         for (auto& listener : eventListeners) listener(e);

@@ -2,7 +2,8 @@
 // The game window and its GL context on SDL2: OpenGL ES 3.0 where it can be made, else desktop
 // OpenGL 3.3 core. As a frame service it polls the window's events first thing in the input step:
 // keys (down and up), mouse and touch go into Input, a resize updates Screen, closing the
-// window quits.
+// window quits. It follows MouseCapture: captured, the pointer stays at the screen centre and
+// every mouse motion feeds the look axes.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -63,6 +64,8 @@ private:
     void OnFingerUp(const SDL_Event& e);
     void OnFingerMotion(const SDL_Event& e);
     glm::vec2 FingerPoint(const SDL_Event& e) const;
+    void ApplyMouseCapture();
+    static glm::vec2 ScreenCentre();
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -70,6 +73,7 @@ private:
     std::string description_;
     glm::vec2 mouseMotion_{0};
     int buttonsHeld_ = 0;
+    bool captured_ = false;  // relative mouse mode is on (MouseCapture)
     // The first finger down acts as pointer 0; further fingers are touches with small ids.
     std::optional<std::int64_t> primaryFinger_;
     std::map<std::int64_t, int> fingers_;

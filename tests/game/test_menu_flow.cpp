@@ -38,7 +38,7 @@ struct MenuFlowTest : testing::Test {
     std::string previousData;
     Runtime rt;
     PhysicsWorld physics{rt};
-    const glm::vec3 spot{3, 0, 5};
+    const glm::vec3 spot{55, 0, 150};  // where a first run puts the player, whose chunks load around it
 
     void SetUp() override {
         voxeltest::ResetVoxelStatics();
