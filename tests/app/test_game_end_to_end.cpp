@@ -161,5 +161,68 @@ TEST_F(GameEndToEnd, APressOnAPanelThatIsNotShownStopsTheRun) {
     EXPECT_NE(err.find("\"Exit\""), std::string::npos) << err;
 }
 
+
+// The whole flow from the title, as a player goes through it: the menu's New world, a block placed
+// with the place button, the settings panel's Main menu, Continue, and the block is still there.
+class MenuToGameEndToEnd : public GameEndToEnd {
+protected:
+    int KavaltFromTheTitle(const std::string& args, std::string* err) {
+        const std::string cmd = "timeout 120 '" + std::string(KAVELT_BIN_DIR) + "/kavelt' --data '" + dir +
+                                "/data' --headless " + args + " >'" + dir + "/out.txt' 2>'" + dir + "/err.txt'";
+        const int status = std::system(cmd.c_str());
+        *err = ReadFile(dir + "/err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Gold blocks in the region files of every world.
+    int GoldInAllWorlds() {
+        int count = 0;
+        for (const auto& world : fs::directory_iterator(dir + "/Worlds")) {
+            fs::rename(world.path(), dir + "/Worlds/e2e");
+            count += CountInRegions(kGoldBlock);
+            fs::rename(dir + "/Worlds/e2e", world.path());
+        }
+        return count;
+    }
+};
+
+TEST_F(MenuToGameEndToEnd, NewWorldPlaceMainMenuContinueAndTheBlockIsThere) {
+    fs::remove_all(dir + "/Worlds/e2e");  // a fresh install: no world yet
+    // The title moves on after 2 s; a new world opens 1 s after the press; the player lands about
+    // 150 frames after the game scene starts.
+    const std::string play = Write("menu.txt",
+                                   "at 150 press \"New world\"\n"
+                                   "at 151 release \"New world\"\n"
+                                   "at 420 press \"Got it\"\n"
+                                   "at 421 release \"Got it\"\n"
+                                   "at 430 press \"Hotbar toggle\"\n"
+                                   "at 431 release \"Hotbar toggle\"\n"
+                                   "at 440 press \"Gold block\"\n"
+                                   "at 441 release \"Gold block\"\n"
+                                   "at 442 press \"Hotbar toggle\"\n"
+                                   "at 443 release \"Hotbar toggle\"\n"
+                                   "at 450 look 0 -4\n"
+                                   "at 460 press Place\n"
+                                   "at 462 release Place\n"
+                                   "at 470 press Settings\n"
+                                   "at 471 release Settings\n"
+                                   "at 480 press \"Main menu\"\n"
+                                   "at 481 release \"Main menu\"\n"
+                                   "at 540 press Continue\n"
+                                   "at 541 release Continue\n"
+                                   "at 800 quit\n");
+    std::string err;
+    ASSERT_EQ(KavaltFromTheTitle("--input-script '" + play + "' --report '" + dir + "/r.json'", &err), 0) << err;
+    const nlohmann::json report = Report("r.json");
+    EXPECT_EQ(report["scene"], "Sahne1") << report.dump();
+    ASSERT_TRUE(report["player"].is_object()) << report.dump();
+    EXPECT_EQ(report["player"]["grounded"], true);
+    // One world was made, the block went into it with Main menu, and Continue opened it again.
+    std::vector<std::string> worlds;
+    for (const auto& w : fs::directory_iterator(dir + "/Worlds")) worlds.push_back(w.path().filename().string());
+    ASSERT_EQ(worlds.size(), 1u);
+    EXPECT_EQ(report["world"]["name"], worlds[0]);
+    EXPECT_EQ(GoldInAllWorlds(), 1);
+}
+
 }  // namespace
 }  // namespace kv
