@@ -50,7 +50,7 @@ protected:
         return dir + "/" + name;
     }
     int Kavelt(const std::string& args, std::string* err = nullptr) {
-        const std::string cmd = "timeout 120 '" + std::string(KAVELT_BIN_DIR) + "/kavelt' --data '" + dir +
+        const std::string cmd = "KAVELT_RANDOM_SEED=5 timeout 120 '" + std::string(KAVELT_BIN_DIR) + "/kavelt' --data '" + dir +
                                 "/data' --headless --world e2e " + args + " >'" + dir + "/out.txt' 2>'" + dir + "/err.txt'";
         const int status = std::system(cmd.c_str());
         if (err) *err = ReadFile(dir + "/err.txt");
@@ -167,7 +167,7 @@ TEST_F(GameEndToEnd, APressOnAPanelThatIsNotShownStopsTheRun) {
 class MenuToGameEndToEnd : public GameEndToEnd {
 protected:
     int KavaltFromTheTitle(const std::string& args, std::string* err) {
-        const std::string cmd = "timeout 120 '" + std::string(KAVELT_BIN_DIR) + "/kavelt' --data '" + dir +
+        const std::string cmd = "KAVELT_RANDOM_SEED=5 timeout 120 '" + std::string(KAVELT_BIN_DIR) + "/kavelt' --data '" + dir +
                                 "/data' --headless " + args + " >'" + dir + "/out.txt' 2>'" + dir + "/err.txt'";
         const int status = std::system(cmd.c_str());
         *err = ReadFile(dir + "/err.txt");

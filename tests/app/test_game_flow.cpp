@@ -41,7 +41,7 @@ struct GameFlowTest : testing::Test {
 
     // A headless run on this test's data folder; the script's lines, then the report.
     Outcome Kavelt(const std::string& args, const std::string& script = "", const std::string& program = "") {
-        std::string cmd = "timeout 120 '" + (program.empty() ? std::string(KAVELT_BIN_DIR) + "/kavelt" : program) +
+        std::string cmd = "KAVELT_RANDOM_SEED=5 timeout 120 '" + (program.empty() ? std::string(KAVELT_BIN_DIR) + "/kavelt" : program) +
                           "' --headless --data '" + dir + "/data' --report '" + dir + "/report.json' " + args;
         if (!script.empty()) {
             std::ofstream(dir + "/script.txt") << script;

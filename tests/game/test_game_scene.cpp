@@ -30,6 +30,7 @@
 #include "player/DesktopControls.h"
 #include "player/HotBarEvent.h"
 #include "player/MobilePlayerMovement.h"
+#include "platform/Random.h"
 #include "player/MouseLook.h"
 #include "player/PlayerSystem.h"
 #include "player/YaratikHasar.h"
@@ -56,6 +57,7 @@ protected:
         std::filesystem::create_directories(folder / "Worlds/scene");
         std::ofstream(folder / "Worlds/scene/seed") << "1234";
         Engine::SetWorldName("scene");
+        Random::Seed(1234);  // the same trees and creatures every run
         GameSceneOptions::worldOnly = false;
         GameSceneOptions::loaderPosition.reset();
         GameSceneOptions::startLook.reset();
@@ -253,6 +255,10 @@ TEST_F(GameSceneTest, ThePlaceButtonBuildsAtTheCrossAndRemoveTakesItAway) {
         Step();
     }
     Step(5);
+    // Creatures wander about; none may stand between the cross and the ground for this test.
+    for (const char* tag : {"Evcil", "Saldirgan"})
+        for (SceneObject* c : rt.FindAllWithTag(tag)) Destroy(c);
+    Step();
     ExampleInventory::HeldBlock = 13;
     // Look down at the ground in front.
     auto* look = Camera::main->Object().GetComponent<MouseLook>();
