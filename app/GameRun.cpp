@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Bots.h"
 #include "app/RunReport.h"
 #include "app/ScriptPlayer.h"
+#include "app/ServerRun.h"
 #include "app/StopSignals.h"
 #include "app/Viewer.h"
 #include "app/WindowStack.h"
@@ -48,6 +50,10 @@ std::unique_ptr<Clock> ClockFor(const CommandLine& cl) {
 }  // namespace
 
 int RunGame(const CommandLine& cl, const InputScript* script) {
+    // Playing together: the server and the bots run on their own; a client is the game with options.
+    if (cl.server) return RunServer(cl);
+    if (cl.bots) return RunBots(cl);
+    if (!PrepareClient(cl)) return 1;
     if (std::optional<std::string> err = CheckGameContent()) {
         std::fprintf(stderr, "kavelt: %s\n", err->c_str());
         return 1;

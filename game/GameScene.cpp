@@ -9,6 +9,7 @@
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
 #include "game/ContentFiles.h"
+#include "game/NetworkScene.h"
 #include "platform/Log.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/Rendering.h"
@@ -75,6 +76,8 @@ void BuildGameScene(Runtime& rt) {
         loader->transform().SetPosition(*GameSceneOptions::loaderPosition);
         loader->AddComponent<ChunkLoader>();
     }
+
+    AddNetworkObjects(rt);  // network: the server's or client's objects, when --server or --connect asks
 }
 
 }  // namespace kv
