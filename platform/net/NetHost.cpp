@@ -348,7 +348,7 @@ struct NetHost::Impl {
             Refuse(c, RefusedReason::TooManyAttempts, "too many wrong passwords from " + c->ip);
             return;
         }
-        if (static_cast<int>(pending.size()) > host.limits.pendingHandshakes) {
+        if (static_cast<int>(pending.size()) > std::max(host.limits.pendingHandshakes, options.maxConnections)) {
             Close(c, "too many connections are authenticating at once");
             return;
         }

@@ -37,7 +37,7 @@ struct NetLimits {
     int failedAttempts = 5;               // wrong passwords per address within the window...
     double failedWindowSeconds = 60;      // ...after which that address is refused until they age out
     double handshakeSeconds = 10;         // a connection that has not authenticated by then is closed
-    int pendingHandshakes = 16;           // connections authenticating at once
+    int pendingHandshakes = 16;           // connections authenticating at once (at least the player limit)
     std::size_t sendQueueBytes = 32u << 20;  // a peer that lets this much pile up is dropped
     double connectSeconds = 10;
 };
