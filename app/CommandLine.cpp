@@ -139,6 +139,48 @@ const std::vector<Flag>& Flags() {
              c.saveAtExit = true;
              return {};
          }},
+        {"--server", nullptr, nullptr,
+         "run a headless server for the world (--world) that others join;\nit autosaves and saves on SIGINT/SIGTERM",
+         [](CommandLine& c, const std::string&) -> Result {
+             c.server = true;
+             return {};
+         }},
+        {"--connect", "HOST[:PORT]", "--connect needs a server address HOST[:PORT]",
+         "play on the server at HOST (port 7777 unless given), in a window\nor with --headless",
+         [](CommandLine& c, const std::string& v) -> Result {
+             if (v.empty()) return "--connect needs a server address HOST[:PORT]";
+             c.connect = v;
+             return {};
+         }},
+        {"--port", "P", "--port needs a port number", "with --server: listen on port P (default 7777)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             std::int64_t n = 0;
+             if (!ParseCount(v, n) || n < 1 || n > 65535) return "--port: " + Quoted(v) + " is not a port from 1 to 65535";
+             c.port = static_cast<int>(n);
+             return {};
+         }},
+        {"--password-file", "FILE", "--password-file needs a file name",
+         "the server password is the first line of FILE (needed to serve\nand to connect; keep the file private)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             c.passwordFile = v;
+             return {};
+         }},
+        {"--max-players", "N", "--max-players needs a number", "with --server: at most N players at once (default 8)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             std::int64_t n = 0;
+             if (!ParseCount(v, n) || n < 1 || n > 1000) return "--max-players: " + Quoted(v) + " is not a number from 1 to 1000";
+             c.maxPlayers = static_cast<int>(n);
+             return {};
+         }},
+        {"--bots", "N", "--bots needs a number of bots",
+         "with --connect: N headless test clients that move, load chunks and\nplace and remove blocks, then check the "
+         "server's world (--frames F:\nF/60 seconds; --report FILE: the figures as JSON)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             std::int64_t n = 0;
+             if (!ParseCount(v, n) || n < 1 || n > 1000) return "--bots: " + Quoted(v) + " is not a number from 1 to 1000";
+             c.bots = static_cast<int>(n);
+             return {};
+         }},
     };
     return flags;
 }
@@ -159,6 +201,15 @@ const Rule kRules[] = {
     {[](const CommandLine& c) { return !c.headless && !c.view && c.at.has_value(); }, "--at needs --headless or --view"},
     {[](const CommandLine& c) { return !c.headless && c.realTime; },
      "--real-time needs --headless (a window always runs on the wall clock)"},
+    {[](const CommandLine& c) { return c.server && (c.connect || c.bots); }, "--server cannot be combined with --connect or --bots"},
+    {[](const CommandLine& c) { return c.server && (c.view || c.headless || c.screenshot || c.inputScript); },
+     "--server runs without a window or a game scene of its own; it takes no --view, --headless, --screenshot or --input-script"},
+    {[](const CommandLine& c) { return (c.server || c.connect) && !c.passwordFile; },
+     "--server and --connect need --password-file FILE"},
+    {[](const CommandLine& c) { return (c.port || c.maxPlayers) && !c.server; }, "--port and --max-players need --server"},
+    {[](const CommandLine& c) { return c.bots && !c.connect; }, "--bots needs --connect HOST[:PORT]"},
+    {[](const CommandLine& c) { return c.bots && (c.view || c.headless || c.screenshot || c.inputScript || c.saveAtExit); },
+     "--bots runs its own headless clients; it takes only --connect, --password-file, --frames and --report"},
 };
 
 }  // namespace

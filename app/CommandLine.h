@@ -22,6 +22,13 @@ struct CommandLine {
     std::optional<std::string> report;       // JSON written at exit
     bool realTime = false;                   // headless on the wall clock instead of 1/60 s a frame
     bool saveAtExit = false;
+    // Playing together.
+    bool server = false;                      // a headless authoritative server
+    std::optional<std::string> connect;       // HOST[:PORT] of the server to join
+    std::optional<int> port;                  // the server's listening port
+    std::optional<std::string> passwordFile;  // the server password, first line of the file
+    std::optional<int> maxPlayers;
+    std::optional<int> bots;                  // this many headless test clients
 };
 
 struct ParseResult {

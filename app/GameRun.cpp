@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Bots.h"
 #include "app/LandingWatch.h"
 #include "app/RunReport.h"
 #include "app/ScriptPlayer.h"
+#include "app/ServerRun.h"
 #include "app/StopSignals.h"
 #include "app/Viewer.h"
 #include "app/WindowStack.h"
@@ -68,6 +70,10 @@ std::unique_ptr<Clock> ClockFor(const CommandLine& cl) {
 }  // namespace
 
 int RunGame(const CommandLine& cl, const InputScript* script) {
+    // Playing together: the server and the bots run on their own; a client is the game with options.
+    if (cl.server) return RunServer(cl);
+    if (cl.bots) return RunBots(cl);
+    if (!PrepareClient(cl)) return 1;
     Stopwatch watch;  // from launch: the window and content checks count too
     watch.Start();
     if (std::optional<std::string> err = CheckGameContent()) {

@@ -16,6 +16,7 @@
 #include "game/ContentFiles.h"
 #include "game/Hud.h"
 #include "game/MainCamera.h"
+#include "game/NetworkScene.h"
 #include "game/PlayerReport.h"
 #include "game/PlayerTemplate.h"
 #include "game/ReportSections.h"
@@ -104,6 +105,7 @@ void BuildGameScene(Runtime& rt) {
         loader->transform().SetPosition(*GameSceneOptions::loaderPosition);
         loader->AddComponent<ChunkLoader>();
     }
+    AddNetworkObjects(rt);  // network: the server's or client's objects, when --server or --connect asks
     if (GameSceneOptions::worldOnly) {
         ReportSections::Unregister("player");
         return;

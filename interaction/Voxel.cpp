@@ -4,13 +4,26 @@
 #include "core/Engine.h"
 #include "core/VoxelNetwork.h"
 #include "interaction/RaiseVoxelEvent.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/audio/Audio.h"
 
 namespace kv {
+namespace {
+
+// Network mode hands every change to the network client; without a network object (before the
+// server has started, after the connection was lost) there is nobody to hand it to.
+VoxelNetwork* NetworkOrLog() {
+    VoxelNetwork* client = VoxelNetwork::Client();
+    if (!client) Log::Warning("Kavelt: There is no network object; the block change is dropped.");
+    return client;
+}
+
+}  // namespace
+
 void Voxel::DestroyBlock(const VoxelInfo& voxelInfo) {
     if (Engine::EnableMultiplayer) {
-        if (VoxelNetwork* client = VoxelNetwork::Client()) client->SendPlaceBlock(voxelInfo, 0);
+        if (VoxelNetwork* client = NetworkOrLog()) client->SendPlaceBlock(voxelInfo, 0);
         return;
     }
     RaiseVoxelEvent(voxelInfo.GetVoxel(), [&](VoxelEvents& e) { e.OnBlockDestroy(voxelInfo); });
@@ -20,7 +33,7 @@ void Voxel::DestroyBlock(const VoxelInfo& voxelInfo) {
 
 void Voxel::PlaceBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {
     if (Engine::EnableMultiplayer) {
-        if (VoxelNetwork* client = VoxelNetwork::Client()) client->SendPlaceBlock(voxelInfo, data);
+        if (VoxelNetwork* client = NetworkOrLog()) client->SendPlaceBlock(voxelInfo, data);
         return;
     }
     voxelInfo.chunk->SetVoxel(voxelInfo.index, data, true);
@@ -30,7 +43,7 @@ void Voxel::PlaceBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {
 
 void Voxel::ChangeBlock(const VoxelInfo& voxelInfo, std::uint16_t data) {
     if (Engine::EnableMultiplayer) {
-        if (VoxelNetwork* client = VoxelNetwork::Client()) client->SendChangeBlock(voxelInfo, data);
+        if (VoxelNetwork* client = NetworkOrLog()) client->SendChangeBlock(voxelInfo, data);
         return;
     }
     voxelInfo.chunk->SetVoxel(voxelInfo.index, data, true);

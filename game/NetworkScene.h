@@ -1,0 +1,27 @@
+#pragma once
+// The network objects of the game scene, when the game runs as a server or as a client: the
+// ConnectionInitializer with the network object's template (KaveltServer, KaveltClient and the
+// player avatars) and the avatar template, a box with the player's number over it.
+#include <string>
+
+namespace kv {
+
+class Runtime;
+
+struct NetworkSceneOptions {
+    enum class Mode { None, Server, Client };
+    static inline Mode mode = Mode::None;
+    static inline std::string host;       // client: the server's address
+    static inline int port = 0;
+    static inline std::string password;   // from --password-file
+    static inline int maxPlayers = 8;
+    static inline float autosaveSeconds = 60;
+    static inline float serverChunkTimeout = 60;  // when the engine settings have none
+    static constexpr int kDefaultPort = 7777;
+};
+
+// Adds the network objects for NetworkSceneOptions::mode (nothing for Mode::None) and switches the
+// engine to network mode. Called by the game scene builder, before the components are created.
+void AddNetworkObjects(Runtime& rt);
+
+}  // namespace kv

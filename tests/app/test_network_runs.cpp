@@ -1,0 +1,212 @@
+// Playing together from the command line: the flags and their rules, the password file, server
+// addresses, and a real `kavelt --server` process that serves a bare client on loopback, saves on
+// SIGTERM and has the change again after a restart.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/CommandLine.h"
+#include "app/ServerRun.h"
+#include "content/storage/ChunkDataCodec.h"
+#include "interaction/KaveltMessages.h"
+#include "platform/net/NetHost.h"
+#include "tests/support/NetPump.h"
+
+extern char** environ;
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NetworkCommandLine, FlagsThatMakeNoSenseAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {{"--server", "--password-file", "p"}, ""},
+        {{"--server"}, "--server and --connect need --password-file FILE"},
+        {{"--connect", "h:1"}, "--server and --connect need --password-file FILE"},
+        {{"--server", "--connect", "h", "--password-file", "p"}, "--server cannot be combined with --connect or --bots"},
+        {{"--server", "--headless", "--password-file", "p"}, "--server runs without a window"},
+        {{"--port", "80"}, "--port and --max-players need --server"},
+        {{"--server", "--port", "0", "--password-file", "p"}, "--port: \"0\" is not a port from 1 to 65535"},
+        {{"--server", "--max-players", "0", "--password-file", "p"}, "--max-players: \"0\" is not a number"},
+        {{"--bots", "3", "--password-file", "p"}, "--bots needs --connect HOST[:PORT]"},
+        {{"--bots", "3", "--connect", "h", "--password-file", "p", "--headless"}, "--bots runs its own headless clients"},
+        {{"--connect", "h", "--password-file", "p", "--headless", "--at", "0,40,0"}, ""},
+        {{"--password-file", ""}, "--password-file needs a file name"},
+    };
+    for (const Case& c : cases) {
+        ParseResult r = ParseCommandLine(c.args);
+        if (std::string(c.error).empty()) {
+            EXPECT_TRUE(r.options) << c.args[0] << ": " << r.error;
+        } else {
+            EXPECT_FALSE(r.options) << c.args[0];
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        }
+    }
+}
+
+TEST(NetworkCommandLine, ServerAddresses) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"example.org", true, "example.org", 7777}, {"10.0.0.2:4000", true, "10.0.0.2", 4000},
+        {"[::1]:5000", true, "::1", 5000},          {"[::1]", true, "::1", 7777},
+        {"::1", true, "::1", 7777},                 {"h:", false, "", 0},
+        {"h:70000", false, "", 0},                  {":80", false, "", 0},
+        {"h:8x", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string host;
+        int port = 0;
+        EXPECT_EQ(ParseServerAddress(c.text, 7777, host, port), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        }
+    }
+}
+
+struct NetworkRunTest : testing::Test {
+    std::string dir;
+    void SetUp() override {
+        dir = testing::TempDir() + "kavelt_net_" + std::to_string(getpid());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& text, mode_t mode = 0600) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        chmod(path.c_str(), mode);
+        return path;
+    }
+};
+
+TEST_F(NetworkRunTest, APasswordFileGivesItsFirstLine) {
+    std::string error;
+    EXPECT_EQ(ReadPasswordFile(Write("a", "s3cret\r\nsecond line\n"), error), std::optional<std::string>("s3cret"));
+    EXPECT_FALSE(ReadPasswordFile(Write("b", "\nhidden"), error));
+    EXPECT_NE(error.find("holds no password"), std::string::npos);
+    EXPECT_FALSE(ReadPasswordFile(dir + "/missing", error));
+}
+
+// The server as its own process.
+class ServerProcess {
+public:
+    ServerProcess(const std::string& dir, int port, const std::string& passwordFile) : dir_(dir) {
+        const std::string bin = std::string(KAVELT_BIN_DIR) + "/kavelt";
+        std::vector<std::string> args = {bin, "--server", "--port", std::to_string(port), "--world", "shared",
+                                         "--password-file", passwordFile, "--data", dir + "/data"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, (dir + "/server.out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, (dir + "/server.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ok_ = posix_spawn(&pid_, bin.c_str(), &files, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~ServerProcess() {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ok() const { return ok_; }
+    // SIGTERM, then the exit code (-1 if it did not end within the deadline).
+    int Stop() {
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 2000; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                waited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    bool ok_ = false, waited_ = false;
+};
+
+struct Bare {
+    net::NetHost host{KaveltMessageTable(16)};
+    std::vector<std::vector<std::uint16_t>> data;
+    int echoes = 0;
+    Bare() {
+        host.Table().SetHandler(msg::ReceivePlaceBlock, [this](net::PlayerId, const net::NetArgs&) { ++echoes; });
+        host.Table().SetHandler(msg::ReceiveVoxelData, [this](net::PlayerId, const net::NetArgs& a) {
+            std::u16string text;
+            ChunkTextFromBytes(net::BytesArg(a, 3), text);
+            std::vector<std::uint16_t> v(16 * 16 * 16);
+            DecompressData(text, v, "t");
+            data.push_back(v);
+        });
+    }
+    // Connects, retrying while the server process starts.
+    bool Connect(int port, const std::string& password) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string failure;
+            host.onConnectFailed = [&](const std::string& why) { failure = why; };
+            host.Connect("127.0.0.1", port, password);
+            nettest::PumpUntil([&] { return host.IsConnectedClient() || !failure.empty(); }, {&host});
+            if (host.IsConnectedClient()) return true;
+            host.Shutdown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int Id() const { return host.OwnPlayer(); }
+};
+
+TEST_F(NetworkRunTest, TheServerServesSavesOnSigtermAndKeepsTheWorldAcrossARestart) {
+    const int port = 20000 + getpid() % 20000;
+    const std::string pw = Write("pw", "shared secret\n");
+    const int voxel = 5 + 6 * 16 + 7 * 256;  // (5, 6, 7) of chunk (0, 1, 0)
+    {
+        ServerProcess server(dir, port, pw);
+        ASSERT_TRUE(server.ok());
+        Bare client;
+        ASSERT_TRUE(client.Connect(port, "shared secret"));
+        client.host.CallServer(msg::ServerPlaceBlock, {client.Id(), 5, 6, 7, 0, 1, 0, 13});
+        ASSERT_TRUE(nettest::PumpUntil([&] { return client.echoes == 1; }, {&client.host}));
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    std::ifstream out(dir + "/server.out");
+    std::string summary((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_NE(summary.find("world saved"), std::string::npos) << summary;
+    {
+        ServerProcess server(dir, port, pw);
+        Bare late;
+        ASSERT_TRUE(late.Connect(port, "shared secret"));
+        late.host.CallServer(msg::SendVoxelData, {late.Id(), 0, 1, 0});
+        ASSERT_TRUE(nettest::PumpUntil([&] { return !late.data.empty(); }, {&late.host}));
+        EXPECT_EQ(late.data[0][voxel], 13);
+        EXPECT_EQ(server.Stop(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace kv
