@@ -125,8 +125,9 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     RegisterScenes(runtime);
     Log::Info(std::string("Kavelt starting ") + (window ? "in a window" : "headless") + ", data folder " +
               Files::DataFolder() + ", assets " + AssetsFolder());
-    // A named world (or the viewer) goes straight into the game; otherwise the title comes first.
-    const bool straightIn = cl.world || cl.view;
+    // A named world, the viewer or a server to join goes straight into the game; otherwise the
+    // title comes first.
+    const bool straightIn = cl.world || cl.view || cl.connect;
     runtime.LoadSceneNow(straightIn ? kGameScene : kIntroScene);
     landing.MarkSceneBuilt();
     if (cl.view) {

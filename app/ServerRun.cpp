@@ -120,6 +120,8 @@ int RunServer(const CommandLine& cl) {
     NetworkSceneOptions::password = *password;
     NetworkSceneOptions::maxPlayers = cl.maxPlayers.value_or(8);
     Engine::SetWorldName(cl.world.value_or("server"));
+    // The server holds the world only: no player, camera or HUD of its own.
+    GameSceneOptions::worldOnly = true;
 
     Runtime runtime(std::make_unique<RealClock>());
     SignalWatch signals(runtime);

@@ -3,6 +3,8 @@
 // SIGTERM and has the change again after a restart.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -107,6 +109,11 @@ TEST_F(NetworkRunTest, APasswordFileGivesItsFirstLine) {
     EXPECT_FALSE(ReadPasswordFile(dir + "/missing", error));
 }
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // The server as its own process.
 class ServerProcess {
 public:
@@ -206,6 +213,30 @@ TEST_F(NetworkRunTest, TheServerServesSavesOnSigtermAndKeepsTheWorldAcrossAResta
         EXPECT_EQ(late.data[0][voxel], 13);
         EXPECT_EQ(server.Stop(), 0);
     }
+}
+
+
+// `--connect` goes straight into the game, as a player on that server; the server itself holds
+// only the world, with no player of its own.
+TEST_F(NetworkRunTest, AClientPlaysInTheGameSceneAndTheServerHasNoPlayer) {
+    const int port = 20000 + (getpid() + 7919) % 20000;
+    const std::string pw = Write("pw", "shared secret\n");
+    ServerProcess server(dir, port, pw);
+    ASSERT_TRUE(server.ok());
+    Bare probe;  // waits until the server listens
+    ASSERT_TRUE(probe.Connect(port, "shared secret"));
+    probe.host.Shutdown();
+    const std::string cmd = "KAVELT_RANDOM_SEED=5 timeout 60 '" + std::string(KAVELT_BIN_DIR) + "/kavelt' --headless --real-time --connect 127.0.0.1:" +
+                            std::to_string(port) + " --password-file '" + pw + "' --data '" + dir + "/client' --frames 30 --report '" + dir +
+                            "/client.json' >'" + dir + "/client.out' 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir + "/client.out");
+    const nlohmann::json report = nlohmann::json::parse(ReadAll(dir + "/client.json"));
+    EXPECT_EQ(report["scene"], "Sahne1") << report.dump();
+    EXPECT_TRUE(report["player"].is_object()) << report.dump();
+    EXPECT_EQ(server.Stop(), 0);
+    const std::string serverLog = ReadAll(dir + "/data/kavelt.log");
+    EXPECT_EQ(serverLog.find("Creatures are scarce"), std::string::npos) << "the server runs no player's creature watcher";
 }
 
 }  // namespace
