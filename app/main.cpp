@@ -85,10 +85,14 @@ int main(int argc, char** argv) {
     kv::Log::Info("Kavelt starting headless, data folder " + data);
     runtime.LoadSceneNow(kv::kGameScene);
     runtime.Run(cl.frames);
-    if (cl.saveAtExit) kv::ChunkDataFiles::SaveAllChunksInstant();
+    int rc = 0;
+    if (cl.saveAtExit && !kv::ChunkDataFiles::SaveAllChunksInstant()) {
+        std::fprintf(stderr, "kavelt: --save-at-exit: not saved: %s\n", kv::ChunkDataFiles::LastSaveShortfall.c_str());
+        rc = 1;
+    }
     if (cl.at || cl.saveAtExit) PrintSummary(watch.ElapsedSeconds());
     kv::Log::Info("Kavelt stopped after " + std::to_string(kv::Time::frameCount) + " frames");
     kv::Prefs::Close();
     kv::Log::CloseFile();
-    return 0;
+    return rc;
 }

@@ -2,6 +2,8 @@
 // Files and folders: the persistent data folder, listing, creation, recursive deletion and whole-file
 // text reads and crash-safe writes. Nothing throws: every failure comes back with a reason that
 // names the path, and the caller logs it.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,23 @@ enum class WriteFailure {
     SyncingFolder,     // the new file is in place, syncing its folder fails
 };
 
+// One change made through Files, as the test recording sees it (paths as given to Files).
+struct FileOperation {
+    enum class Kind {
+        MakeFolder,  // path
+        CreateFile,  // path, empty
+        WriteFile,   // path, data: the whole content written since it was created
+        SyncFile,    // path
+        Rename,      // path over target
+        SyncFolder,  // path
+        Remove,      // path (a file)
+    };
+    Kind kind;
+    std::string path;
+    std::string target;
+    std::string data;
+};
+
 class Files {
 public:
     // The persistent data folder: the --data flag, else $KAVELT_DATA, else
@@ -56,11 +75,27 @@ public:
     static FileStatus DeleteFolder(const std::string& path);
 
     static FileResult<std::string> ReadText(const std::string& path);
+    // As ReadText, but a file larger than maxBytes is refused unread.
+    static FileResult<std::string> ReadText(const std::string& path, std::size_t maxBytes);
     // Replaces the file whole: a temporary file in the same folder is written, synced and renamed
     // over the target, then the folder is synced. A reader sees the old or the new content.
+    // Temporary names are ".NAME.tmp-" and a random suffix; a name that is taken is drawn again.
     static FileStatus WriteText(const std::string& path, const std::string& text);
 
-    static void SetFailureInjection(WriteFailure stage);
+    // Removes the temporary files that interrupted writes left in a folder (not below it) and
+    // returns how many there were. A missing folder holds none.
+    static FileResult<int> RemoveTemporaries(const std::string& folder);
+    static bool IsTemporaryName(const std::string& name);
+
+    // Only writes whose path contains onlyPathsWith fail (all when it is empty).
+    static void SetFailureInjection(WriteFailure stage, std::string onlyPathsWith = {});
+    // Tests: where the random part of temporary names comes from; nullptr restores the default.
+    static void SetTemporarySuffixSource(std::function<std::string()> source);
+
+    // Test mode: from StartRecording on, every change made through Files is appended to a record
+    // that StopRecording hands back (and ends).
+    static void StartRecording();
+    static std::vector<FileOperation> StopRecording();
 };
 
 }  // namespace kv
