@@ -48,7 +48,7 @@ std::optional<ContentError> Parse(const std::string& path, json& out) {
     if (!text) return ContentError{text.error};
     try {
         out = json::parse(*text.value);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number too large for a double (1e400)
         return ContentError{path + ": not valid JSON: " + e.what()};
     }
     return std::nullopt;

@@ -32,6 +32,20 @@ TEST(ContentNumbers, SettingsOutsideTheIntRangeAreRefusedNotWrapped) {
     EXPECT_EQ(s.lHeightRange, -2147483648);
 }
 
+// The JSON reader throws a range error of its own for these; it used to end the game.
+TEST(ContentNumbers, NumbersBeyondADoubleAreAFaultNamingTheFileNotACrash) {
+    EngineSettings s;
+    const std::string settings = WriteTemp("engine-huge.json", "{\"textureUnit\": 1e400}");
+    const auto err = LoadEngineSettings(settings, s);
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->text.find(settings), std::string::npos) << err->text;
+    BlockContent content;
+    const std::string blocks = WriteTemp("blocks-huge.json", "{\"atlas\": {\"columns\": -1E999}}");
+    const auto blockErr = LoadBlockContent(blocks, content);
+    ASSERT_TRUE(blockErr);
+    EXPECT_NE(blockErr->text.find(blocks), std::string::npos) << blockErr->text;
+}
+
 TEST(ContentNumbers, BlockTableNumbersOutsideTheIntRangeAreRefused) {
     const std::string atlas = "{\"atlas\": {\"columns\": 1, \"rows\": 1, \"tiles\": [{\"name\": \"a\", \"at\": [0, 0]}]}, ";
     const struct {
