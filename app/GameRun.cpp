@@ -32,6 +32,7 @@
 #include "platform/Runtime.h"
 #include "platform/Stopwatch.h"
 #include "platform/audio/AudioSystem.h"
+#include "player/MouseLook.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/UiSystem.h"
 
@@ -145,7 +146,15 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
         std::printf("%s\n", landing.Summary().c_str());
         Log::Info(landing.Summary());
     }
-    if (cl.saveAtExit) ChunkDataFiles::SaveAllChunksInstant();
+    // A failed save is never a quiet exit: one line says what was not written, and the exit code is 1.
+    if (MouseLook::QuitSaveFailed) {
+        std::fprintf(stderr, "kavelt: the world was not saved at quit: %s\n", ChunkDataFiles::LastSaveShortfall.c_str());
+        rc = 1;
+    }
+    if (cl.saveAtExit && !ChunkDataFiles::SaveAllChunksInstant()) {
+        std::fprintf(stderr, "kavelt: --save-at-exit: not saved: %s\n", ChunkDataFiles::LastSaveShortfall.c_str());
+        rc = 1;
+    }
     if (cl.headless && (cl.at || cl.saveAtExit)) PrintSummary(watch.ElapsedSeconds());
     if (window) {
         window->figures().Print();

@@ -154,7 +154,10 @@ int RunServer(const CommandLine& cl) {
     }
     const bool saved = ChunkDataFiles::SaveAllChunksInstant();
     if (saved) Log::Info("Server: world \"" + Engine::WorldName + "\" saved");
-    else Log::Error("Server: world \"" + Engine::WorldName + "\" could not be saved completely");
+    else {
+        Log::Error("Server: world \"" + Engine::WorldName + "\" could not be saved completely");
+        std::fprintf(stderr, "kavelt: the server's world was not saved: %s\n", ChunkDataFiles::LastSaveShortfall.c_str());
+    }
     std::printf("Server: %zu frames, frame time p50 %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms; %zu chunks loaded; world %s\n",
                 frameMs.size(), Percentile(frameMs, 0.5), Percentile(frameMs, 0.95), Percentile(frameMs, 0.99),
                 Percentile(frameMs, 1.0), ChunkManager::Chunks.size(), saved ? "saved" : "NOT saved");

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <variant>
 
 #include "core/Chunk.h"
@@ -149,37 +148,88 @@ std::optional<int> ParseSeed(const std::string& text) {
     return value;
 }
 
-}  // namespace
+// The seed file and the seed it was last known to hold on disk: then region writes may go on.
+struct DurableSeed {
+    std::string path;
+    int seed = 0;
+};
+DurableSeed g_durableSeed;
 
-void Engine::GetSeed() {
-    const std::string path = SeedFilePath();
+enum class SeedFile { durable, unreadable, unwritten };
+
+// GetSeed's work; says whether the file now holds WorldSeed.
+SeedFile ReadOrCreateSeed(const std::string& path) {
     if (Files::Exists(path)) {
         FileResult<std::string> text = Files::ReadText(path);
         if (!text) {
             Log::Error("Kavelt: Cannot read the seed file: " + text.error);
-        } else if (std::optional<int> seed = ParseSeed(*text.value)) {
-            WorldSeed = *seed;
-            return;
+            // Go on with a seed in memory and leave the file alone.
+            while (Engine::WorldSeed == 0) Engine::WorldSeed = Random::Range(0, 65535);
+            return SeedFile::unreadable;
+        }
+        if (std::optional<int> seed = ParseSeed(*text.value)) {
+            Engine::WorldSeed = *seed;
         } else {
             // Keep the file as it is, and derive a stable seed from it so the world's
-            // terrain stays the same from run to run.
-            int derived = static_cast<int>(std::hash<std::string>{}(*text.value) % 65534) + 1;
+            // terrain stays the same from run to run and from build to build.
+            const int derived = Engine::SeedFromDamagedFile(*text.value);
             Log::Error("Kavelt: The seed file " + path + " does not hold a whole number other than 0; using seed " +
                        std::to_string(derived) + " derived from its content.");
-            WorldSeed = derived;
-            return;
+            Engine::WorldSeed = derived;
         }
-        // Unreadable: go on with a seed in memory and leave the file alone.
-        while (WorldSeed == 0) WorldSeed = Random::Range(0, 65535);
-        return;
+        g_durableSeed = {path, Engine::WorldSeed};
+        return SeedFile::durable;
     }
-    while (WorldSeed == 0) WorldSeed = Random::Range(0, 65535);
-    if (FileStatus st = Files::CreateFolders(WorldPath); !st) {
+    while (Engine::WorldSeed == 0) Engine::WorldSeed = Random::Range(0, 65535);
+    if (FileStatus st = Files::CreateFolders(Engine::WorldPath); !st) {
         Log::Error("Kavelt: Cannot create the world folder: " + st.error);
-        return;
+        return SeedFile::unwritten;
     }
-    if (FileStatus st = Files::WriteText(path, std::to_string(WorldSeed)); !st)
+    if (FileStatus st = Files::WriteText(path, std::to_string(Engine::WorldSeed)); !st) {
         Log::Error("Kavelt: Cannot write the seed file: " + st.error);
+        return SeedFile::unwritten;
+    }
+    g_durableSeed = {path, Engine::WorldSeed};
+    return SeedFile::durable;
+}
+
+}  // namespace
+
+int Engine::SeedFromDamagedFile(const std::string& content) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char byte : content) {
+        hash ^= byte;
+        hash *= 16777619u;
+    }
+    return static_cast<int>(hash % 65534u) + 1;
+}
+
+void Engine::GetSeed() { ReadOrCreateSeed(SeedFilePath()); }
+
+bool Engine::SeedIsDurable() {
+    return WorldSeed != 0 && g_durableSeed.path == SeedFilePath() && g_durableSeed.seed == WorldSeed;
+}
+
+bool Engine::MakeSeedDurable() {
+    if (SeedIsDurable()) return true;
+    const std::string path = SeedFilePath();
+    const int inMemory = WorldSeed;
+    const SeedFile state = ReadOrCreateSeed(path);
+    if (state != SeedFile::durable) {
+        Log::Error("Kavelt: The seed of world \"" + WorldName + "\" is not saved in " + path +
+                   "; no region of the world is written until it is.");
+        return false;
+    }
+    if (inMemory != 0 && inMemory != WorldSeed) {
+        // Chunks were generated with another seed than the one the file holds: their regions
+        // would not meet the rest of the world.
+        Log::Error("Kavelt: The seed file " + path + " holds the seed " + std::to_string(WorldSeed) +
+                   ", but this run generated terrain with " + std::to_string(inMemory) +
+                   "; no region of the world is written.");
+        WorldSeed = inMemory;
+        return false;
+    }
+    return true;
 }
 
 void Engine::SaveWorld() {

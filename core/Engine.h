@@ -73,6 +73,15 @@ public:
 
     static void SetWorldName(const std::string& worldName);
     static void GetSeed();
+    // Makes sure the seed file holds WorldSeed durably (reading or creating it as GetSeed does)
+    // before any region of the world is written; false, logged, when it cannot. Region data
+    // without its seed would meet newly generated terrain of another seed.
+    static bool MakeSeedDurable();
+    // True when the seed file is known to hold WorldSeed (no file is looked at).
+    static bool SeedIsDurable();
+    // The seed a damaged seed file stands for: a hash of its content whose value is fixed here
+    // (FNV-1a, 32 bits), so every build gives the world the same terrain. 1 … 65534.
+    static int SeedFromDamagedFile(const std::string& content);
     static void SaveWorld();
     static bool SaveWorldInstant();  // false when something could not be written
 

@@ -1,5 +1,7 @@
 #include "game/ContentFiles.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,16 +59,22 @@ std::optional<ContentError> Parse(const std::string& path, json& out) {
     if (!text) return ContentError{text.error};
     try {
         out = json::parse(*text.value);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number too large for a double (1e400)
         return ContentError{path + ": not valid JSON: " + e.what()};
     }
     return std::nullopt;
 }
 
+// A whole number that fits an int: get<int>() would wrap larger ones round (2^32 + 16 read as 16).
+bool IsInt(const json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
+    return v.is_number_integer() && v.get<std::int64_t>() >= INT_MIN && v.get<std::int64_t>() <= INT_MAX;
+}
+
 template <class T>
 bool Is(const json& v);
 template <>
-bool Is<int>(const json& v) { return v.is_number_integer(); }
+bool Is<int>(const json& v) { return IsInt(v); }
 template <>
 bool Is<float>(const json& v) { return v.is_number(); }
 template <>
@@ -139,7 +147,7 @@ std::optional<ContentError> ReadBlock(const Reader& r, const json& b, std::size_
                                       const std::map<std::string, glm::ivec2>& tiles, BlockEntry& out) {
     std::string entry = "block entry " + std::to_string(position);
     if (!b.is_object()) return r.Fault(entry, "", "must be an object");
-    if (!b.contains("id") || !b["id"].is_number_integer()) return r.Fault(entry, "id", "must be a whole number");
+    if (!b.contains("id") || !IsInt(b["id"])) return r.Fault(entry, "id", "must be a whole number");
     out.id = b["id"].get<int>();
     entry = "block " + std::to_string(out.id);
     auto text = [&](const char* name, std::string& target) -> std::optional<ContentError> {
@@ -178,7 +186,7 @@ std::optional<ContentError> ReadBlock(const Reader& r, const json& b, std::size_
         out.customSides = b["customSides"].get<bool>();
     }
     if (b.contains("material")) {
-        if (!b["material"].is_number_integer()) return r.Fault(entry, "material", "must be a whole number");
+        if (!IsInt(b["material"])) return r.Fault(entry, "material", "must be a whole number");
         out.material = b["material"].get<int>();
     }
     if (b.contains("textures")) {
@@ -201,8 +209,8 @@ std::optional<ContentError> ReadAtlasTile(const Reader& r, const json& t, std::s
     std::string name = t["name"].get<std::string>();
     entry += " (\"" + name + "\")";
     if (tiles.contains(name)) return r.Fault(entry, "name", "is used by an earlier tile");
-    if (!t.contains("at") || !t["at"].is_array() || t["at"].size() != 2 || !t["at"][0].is_number_integer() ||
-        !t["at"][1].is_number_integer())
+    if (!t.contains("at") || !t["at"].is_array() || t["at"].size() != 2 || !IsInt(t["at"][0]) ||
+        !IsInt(t["at"][1]))
         return r.Fault(entry, "at", "must be [column, row]");
     glm::ivec2 at(t["at"][0].get<int>(), t["at"][1].get<int>());
     if (at.x < 0 || at.y < 0 || at.x >= out.atlasColumns || at.y >= out.atlasRows)
@@ -218,7 +226,7 @@ std::optional<ContentError> ReadAtlas(const Reader& r, const json& doc, BlockCon
         return r.Fault("atlas", "", "there must be an \"atlas\" object");
     const json& atlas = doc["atlas"];
     for (auto [name, target] : {std::pair{"columns", &out.atlasColumns}, {"rows", &out.atlasRows}}) {
-        if (!atlas.contains(name) || !atlas[name].is_number_integer() || atlas[name].get<int>() < 1)
+        if (!atlas.contains(name) || !IsInt(atlas[name]) || atlas[name].get<int>() < 1)
             return r.Fault("atlas", name, "must be a whole number of 1 or more");
         *target = atlas[name].get<int>();
     }

@@ -1,13 +1,17 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace kv {
@@ -18,12 +22,43 @@ struct FilesState {
     std::string dataFolder;
     bool dataFolderKnown = false;
     WriteFailure failure = WriteFailure::None;
-    unsigned temporaryCounter = 0;
+    std::string failurePaths;
+    std::function<std::string()> suffixSource;
+    bool recording = false;
+    std::vector<FileOperation> record;
 };
 
 FilesState& State() {
     static FilesState s;
     return s;
+}
+
+constexpr const char* kTemporaryMark = ".tmp-";
+constexpr int kTemporaryNameTries = 16;
+
+void Record(FileOperation::Kind kind, std::string path, std::string target = {}, std::string data = {}) {
+    FilesState& s = State();
+    if (s.recording) s.record.push_back({kind, std::move(path), std::move(target), std::move(data)});
+}
+
+bool Injected(WriteFailure stage, const std::string& path) {
+    const FilesState& s = State();
+    return s.failure == stage && (s.failurePaths.empty() || path.find(s.failurePaths) != std::string::npos);
+}
+
+// 64 random bits as 16 hex digits. The process id is no help: in a container every run can be
+// process 1, and a killed write leaves its temporary file behind.
+std::string RandomSuffix() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        static std::mt19937_64 fallback(std::random_device{}() ^
+                                        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        bits = fallback();
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 0; i < 16; ++i) out[static_cast<std::size_t>(i)] = digits[(bits >> (4 * i)) & 0xF];
+    return out;
 }
 
 FileStatus Fail(std::string text) { return FileStatus{std::move(text)}; }
@@ -86,8 +121,9 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 // Makes the rename itself durable.
-FileStatus SyncFolder(const std::string& folder) {
-    if (State().failure == WriteFailure::SyncingFolder) return Fail("injected failure");
+FileStatus SyncFolder(const std::string& folder, const std::string& forPath) {
+    if (Injected(WriteFailure::SyncingFolder, forPath)) return Fail("injected failure");
+    Record(FileOperation::Kind::SyncFolder, folder);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Fail(Errno());
     const bool synced = ::fsync(fd) == 0;
@@ -149,8 +185,25 @@ FileResult<std::vector<std::string>> Files::ListFiles(const std::string& path) {
 FileStatus Files::CreateFolders(const std::string& path) {
     if (path.empty()) return Fail("Cannot create a folder with an empty path");
     std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec) return Fail("Cannot create the folder " + path + ": " + ec.message());
+    // Each folder made here is synced into its parent: a new world folder whose entry is lost in
+    // a power cut would take its seed and regions with it.
+    const fs::path target = fs::path(path).lexically_normal();
+    fs::path built;
+    for (const fs::path& part : target) {
+        built /= part;
+        if (part.empty() || part == "." || part == "/") continue;
+        std::string folder = built.string();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (::mkdir(folder.c_str(), 0755) == 0) {
+            Record(FileOperation::Kind::MakeFolder, folder);
+            const std::string parent = built.has_parent_path() && built.parent_path() != built
+                                           ? built.parent_path().string() : ".";
+            if (FileStatus synced = SyncFolder(parent.empty() ? "." : parent, folder); !synced)
+                return Fail("Created the folder " + folder + " but syncing " + parent + " failed: " + synced.error);
+        } else if (errno != EEXIST) {
+            return Fail("Cannot create the folder " + path + ": " + Errno());
+        }
+    }
     if (!fs::is_directory(path, ec)) return Fail("Cannot create the folder " + path + ": a file is in the way");
     return {};
 }
@@ -169,7 +222,9 @@ FileStatus Files::DeleteFolder(const std::string& path) {
     return {};
 }
 
-FileResult<std::string> Files::ReadText(const std::string& path) {
+FileResult<std::string> Files::ReadText(const std::string& path) { return ReadText(path, SIZE_MAX); }
+
+FileResult<std::string> Files::ReadText(const std::string& path, std::size_t maxBytes) {
     FileResult<std::string> result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -180,6 +235,12 @@ FileResult<std::string> Files::ReadText(const std::string& path) {
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         result.error = "Cannot read " + path + ": it is a folder";
+        return result;
+    }
+    if (maxBytes != SIZE_MAX && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        result.error = "Cannot read " + path + ": it holds " + std::to_string(st.st_size) +
+                       " bytes, more than the " + std::to_string(maxBytes) + " it may hold";
         return result;
     }
     std::string text;
@@ -194,6 +255,12 @@ FileResult<std::string> Files::ReadText(const std::string& path) {
             return result;
         }
         text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > maxBytes) {  // grew while it was read
+            ::close(fd);
+            result.error = "Cannot read " + path + ": it holds more than the " + std::to_string(maxBytes) +
+                           " bytes it may hold";
+            return result;
+        }
     }
     ::close(fd);
     result.value = std::move(text);
@@ -207,41 +274,57 @@ FileStatus Files::WriteText(const std::string& path, const std::string& text) {
         return Fail("Cannot write " + path + ": it names no file");
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     FilesState& s = State();
-    // Hidden, and unique per process and call, so writers never share a temporary file.
-    const std::string temporary = folder + "/." + name + ".tmp-" + std::to_string(::getpid()) +
-                                  "-" + std::to_string(++s.temporaryCounter);
     const std::string head = "Cannot write " + path + ": ";
 
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Hidden, and drawn at random, so no other writer (this process or any other, now or before
+    // a crash) holds the same name; a name that is taken is drawn again.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
+        temporary = folder + "/." + name + kTemporaryMark + (s.suffixSource ? s.suffixSource() : RandomSuffix());
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return Fail(head + "cannot create " + temporary + ": " + Errno());
+    Record(FileOperation::Kind::CreateFile, temporary);
 
     auto abandon = [&](const std::string& reason) {
         ::close(fd);
         ::unlink(temporary.c_str());
+        Record(FileOperation::Kind::Remove, temporary);
         return Fail(head + reason);
     };
-    if (s.failure == WriteFailure::WritingTemporary) {
+    if (Injected(WriteFailure::WritingTemporary, path)) {
         WriteAll(fd, text.data(), text.size() / 2);
+        Record(FileOperation::Kind::WriteFile, temporary, {}, text.substr(0, text.size() / 2));
         return abandon("writing " + temporary + " failed: injected failure");
     }
-    if (!WriteAll(fd, text.data(), text.size()))
-        return abandon("writing " + temporary + " failed: " + Errno());
+    if (!WriteAll(fd, text.data(), text.size())) {
+        const std::string reason = Errno();
+        Record(FileOperation::Kind::WriteFile, temporary, {}, text);  // some of it may have landed
+        return abandon("writing " + temporary + " failed: " + reason);
+    }
+    Record(FileOperation::Kind::WriteFile, temporary, {}, text);
     if (::fsync(fd) != 0) return abandon("syncing " + temporary + " failed: " + Errno());
+    Record(FileOperation::Kind::SyncFile, temporary);
     if (::close(fd) != 0) {
         const std::string reason = Errno();
         ::unlink(temporary.c_str());
+        Record(FileOperation::Kind::Remove, temporary);
         return Fail(head + "closing " + temporary + " failed: " + reason);
     }
 
     std::string renameError;
-    if (s.failure == WriteFailure::BeforeRename) renameError = "injected failure";
+    if (Injected(WriteFailure::BeforeRename, path)) renameError = "injected failure";
     else if (::rename(temporary.c_str(), path.c_str()) != 0) renameError = Errno();
     if (!renameError.empty()) {
         ::unlink(temporary.c_str());
+        Record(FileOperation::Kind::Remove, temporary);
         return Fail(head + "renaming " + temporary + " over it failed: " + renameError);
     }
+    Record(FileOperation::Kind::Rename, temporary, path);
 
-    if (FileStatus synced = SyncFolder(folder); !synced)
+    if (FileStatus synced = SyncFolder(folder, path); !synced)
         return Fail("Wrote " + path + " but syncing its folder " + folder + " failed: " + synced.error);
     return {};
 }
@@ -275,6 +358,54 @@ std::string Files::ExecutableFolder() {
     return exe.parent_path().string();
 }
 
-void Files::SetFailureInjection(WriteFailure stage) { State().failure = stage; }
+bool Files::IsTemporaryName(const std::string& name) {
+    return name.size() > 1 && name.front() == '.' && name.find(kTemporaryMark, 1) != std::string::npos;
+}
+
+FileResult<int> Files::RemoveTemporaries(const std::string& folder) {
+    FileResult<int> result;
+    FileResult<std::vector<std::string>> names = ListFiles(folder);
+    if (!names) {
+        if (!Exists(folder)) result.value = 0;
+        else result.error = names.error;
+        return result;
+    }
+    int removed = 0;
+    std::string failures;
+    const std::string base = WithoutTrailingSlash(folder);
+    for (const std::string& name : *names.value) {
+        if (!IsTemporaryName(name)) continue;
+        const std::string path = base + "/" + name;
+        if (::unlink(path.c_str()) == 0) {
+            Record(FileOperation::Kind::Remove, path);
+            ++removed;
+        } else {
+            failures += (failures.empty() ? "" : "; ") + ("cannot remove " + path + ": " + Errno());
+        }
+    }
+    if (!failures.empty()) {
+        result.error = failures;
+        return result;
+    }
+    result.value = removed;
+    return result;
+}
+
+void Files::SetFailureInjection(WriteFailure stage, std::string onlyPathsWith) {
+    State().failure = stage;
+    State().failurePaths = std::move(onlyPathsWith);
+}
+
+void Files::SetTemporarySuffixSource(std::function<std::string()> source) { State().suffixSource = std::move(source); }
+
+void Files::StartRecording() {
+    State().record.clear();
+    State().recording = true;
+}
+
+std::vector<FileOperation> Files::StopRecording() {
+    State().recording = false;
+    return std::move(State().record);
+}
 
 }  // namespace kv

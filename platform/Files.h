@@ -3,6 +3,8 @@
 // text reads and crash-safe writes. Nothing throws: every failure comes back with a reason that
 // names the path, and the caller logs it.
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,23 @@ enum class FolderNameFault {
     TooLong,           // more than 255 bytes
 };
 
+// One change made through Files, as the test recording sees it (paths as given to Files).
+struct FileOperation {
+    enum class Kind {
+        MakeFolder,  // path
+        CreateFile,  // path, empty
+        WriteFile,   // path, data: the whole content written since it was created
+        SyncFile,    // path
+        Rename,      // path over target
+        SyncFolder,  // path
+        Remove,      // path (a file)
+    };
+    Kind kind;
+    std::string path;
+    std::string target;
+    std::string data;
+};
+
 class Files {
 public:
     // The persistent data folder: the --data flag, else $KAVELT_DATA, else
@@ -67,8 +86,11 @@ public:
     static FileStatus DeleteFolder(const std::string& path);
 
     static FileResult<std::string> ReadText(const std::string& path);
+    // As ReadText, but a file larger than maxBytes is refused unread.
+    static FileResult<std::string> ReadText(const std::string& path, std::size_t maxBytes);
     // Replaces the file whole: a temporary file in the same folder is written, synced and renamed
     // over the target, then the folder is synced. A reader sees the old or the new content.
+    // Temporary names are ".NAME.tmp-" and a random suffix; a name that is taken is drawn again.
     static FileStatus WriteText(const std::string& path, const std::string& text);
 
     // Names that become folder names (worlds) pass this check before any path is made of them.
@@ -81,7 +103,20 @@ public:
     // The folder holding the running program, no trailing slash; empty when it cannot be told.
     static std::string ExecutableFolder();
 
-    static void SetFailureInjection(WriteFailure stage);
+    // Removes the temporary files that interrupted writes left in a folder (not below it) and
+    // returns how many there were. A missing folder holds none.
+    static FileResult<int> RemoveTemporaries(const std::string& folder);
+    static bool IsTemporaryName(const std::string& name);
+
+    // Only writes whose path contains onlyPathsWith fail (all when it is empty).
+    static void SetFailureInjection(WriteFailure stage, std::string onlyPathsWith = {});
+    // Tests: where the random part of temporary names comes from; nullptr restores the default.
+    static void SetTemporarySuffixSource(std::function<std::string()> source);
+
+    // Test mode: from StartRecording on, every change made through Files is appended to a record
+    // that StopRecording hands back (and ends).
+    static void StartRecording();
+    static std::vector<FileOperation> StopRecording();
 };
 
 }  // namespace kv

@@ -112,7 +112,7 @@ void MouseLook::OnQuit() {
     Prefs::SetString("WorldName", engine ? engine->lWorldName : Engine::WorldName);
     // A quitting application rarely lives the two seconds the delayed save waits for, so the
     // world is written now; the delayed save stays for a host that keeps running.
-    if (Engine::Initialized) Engine::SaveWorldInstant();
+    if (Engine::Initialized && !Engine::SaveWorldInstant()) QuitSaveFailed = true;
     Cikma();
 }
 

@@ -22,6 +22,8 @@ public:
     static constexpr double kQuitSaveDelay = 2;
     static constexpr double kClearAfterSave = 2;
     static constexpr double kClearAfterFlyMode = 0.1;
+    // Set when the save at quit could not write everything; the application reports it.
+    static inline bool QuitSaveFailed = false;
 
     Slider* usersensx = nullptr;
     RotationAxes axes = RotationAxes::MouseXAndY;

@@ -95,7 +95,11 @@ DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_
     // How far the text reaches: the pairs decoded and the voxels they cover. Covering more
     // than the array is a run past the end; covering less is text that ended early.
     std::size_t used = 0, covered = 0;
-    while (used < pairs && covered < n) covered += t[2 * used++];
+    bool zeroRun = false;
+    while (used < pairs && covered < n) {
+        zeroRun |= t[2 * used] == 0;
+        covered += t[2 * used++];
+    }
     const std::size_t limit = std::min(covered, n);
 
     // Short runs are written as 16 voxels at once without a branch on their length; the
@@ -118,6 +122,10 @@ DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_
     if (covered != n) {
         result.corrupt = true;
         LogCorrupt(chunkName);
+    } else if (zeroRun) {
+        result.corrupt = true;
+        Log::Error("Kavelt: Corrupt chunk data for chunk: " + std::string(chunkName) +
+                   ". It holds a run of length 0, which no save writes.");
     }
     return result;
 }

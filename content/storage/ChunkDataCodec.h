@@ -30,13 +30,14 @@ std::optional<std::u16string> CompressData(std::span<const std::uint16_t> voxels
 
 struct DecompressResult {
     bool empty = false;    // the text is one run of id 0: the chunk may be marked empty
-    bool corrupt = false;  // a run reached past the end or the text ended early (logged)
+    bool corrupt = false;  // a run reached past the end, the text ended early or a run had length 0 (logged)
 };
 
 // Decodes text into voxels (the chunk's whole array of S³ ids). Text left over once the array
 // is full is ignored. A run reaching past the end fills the array up to its end; text ending
 // before the array is full leaves the remaining voxels unchanged. Either logs the corrupt-data
-// error naming chunkName.
+// error naming chunkName. A run of length 0 (which no encoder writes) changes nothing and is
+// logged as damage too.
 DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_t> voxels,
                                 std::string_view chunkName);
 

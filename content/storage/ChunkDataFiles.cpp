@@ -55,14 +55,19 @@ WorldStore& ChunkDataFiles::World() {
 void ChunkDataFiles::ResetTables() {
     TempChunkData.clear();
     LoadedRegions.clear();
+    Regions().OpenWorld();
 }
 
 bool ChunkDataFiles::LoadData() {
     Chunk* chunk = Object().GetComponent<Chunk>();
     if (!chunk) return false;
+    const bool pending = TempChunkData.contains(chunk->ChunkIndex.ToString());
     std::u16string text = GetChunkData(chunk->ChunkIndex);
     if (text.empty()) return false;
-    DecompressData(*chunk, text);
+    DecompressResult r = kv::DecompressData(text, chunk->VoxelData, chunk->ChunkIndex.ToString());
+    if (r.empty) chunk->Empty = true;
+    // The chunk is saved again as decoded: the store keeps the damaged original aside first.
+    if (r.corrupt && !pending) Regions().ReportDamaged(GetParentRegion(chunk->ChunkIndex));
     chunk->VoxelsDone = true;
     return true;
 }
@@ -132,6 +137,7 @@ bool ChunkDataFiles::WriteLoadedChunks() {
     // Merge the pending chunks into their regions. A region that is new starts as 1000 empty
     // entries in memory; the store writes it once, below, with the merged data.
     RegionStore& store = Regions();
+    store.BeginSave();
     std::set<std::string> unreadable;
     for (auto it = TempChunkData.begin(); it != TempChunkData.end();) {
         std::optional<Index> index = Index::FromString(it->first);
@@ -178,6 +184,19 @@ bool ChunkDataFiles::WriteLoadedChunks() {
         LoadedRegions.erase(key);
         ++RegionFilesWritten;
     }
+    LastSaveShortfall.clear();
+    const auto list = [](const std::set<std::string>& keys) {
+        std::string text;
+        for (const std::string& key : keys) text += (text.empty() ? "" : " ") + key;
+        return text;
+    };
+    if (!failed.empty())
+        LastSaveShortfall = (Engine::SeedIsDurable() ? "" : "the seed and ") + std::to_string(failed.size()) + " region file(s) not written (" + list(failed) + ")";
+    if (!unreadable.empty())
+        LastSaveShortfall += (LastSaveShortfall.empty() ? "" : ", ") + std::to_string(unreadable.size()) +
+                             " unreadable region(s) not merged (" + list(unreadable) + ")";
+    if (!LastSaveShortfall.empty())
+        LastSaveShortfall = "world \"" + Engine::WorldName + "\": " + LastSaveShortfall + " in " + Engine::WorldPath;
     return unreadable.empty() && failed.empty();
 }
 

@@ -23,8 +23,10 @@ public:
     static inline std::unordered_map<std::string, std::u16string> TempChunkData;
     static inline std::unordered_map<std::string, std::vector<std::u16string>> LoadedRegions;
     static inline int RegionFilesWritten = 0;  // since start-up, for reports
+    // What the last world save could not write, in one line ("" when it wrote everything).
+    static inline std::string LastSaveShortfall;
 
-    // Gives the store new, empty tables (a world starts).
+    // Gives the store new, empty tables (a world starts); the region store opens the world.
     static void ResetTables();
 
     bool LoadData() override;

@@ -151,18 +151,20 @@ inline bool DecodePlain(const char*& p, const char* end, char16_t* out, std::siz
     return true;
 }
 
-void WarnAboutEntryCount(std::size_t found, std::string_view regionName) {
-    const std::string counts = " holds " + std::to_string(found) + " entries instead of " + std::to_string(kRegionEntries);
-    if (found < static_cast<std::size_t>(kRegionEntries))
-        Log::Warning(Prefix(regionName) + counts + "; the missing entries count as never saved.");
-    else if (found > static_cast<std::size_t>(kRegionEntries))
-        Log::Warning(Prefix(regionName) + counts + "; the entries past " + std::to_string(kRegionEntries) +
-                     " are dropped.");
-}
-
 }  // namespace
 
+std::size_t MaxRegionFileBytes(int chunkSideLength) {
+    const std::size_t side = chunkSideLength >= 1 && chunkSideLength <= 40 ? static_cast<std::size_t>(chunkSideLength) : 40;
+    return static_cast<std::size_t>(kRegionEntries) * 4 * side * side * side +
+           kSeparatorBytes.size() * (kRegionEntries - 1) + kByteOrderMark.size();
+}
+
 std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string_view regionName) {
+    return DecodeRegion(bytes, regionName).entries;
+}
+
+DecodedRegion DecodeRegion(std::string_view bytes, std::string_view regionName) {
+    DecodedRegion result;
     std::size_t start = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
@@ -186,6 +188,7 @@ std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string
             continue;
         }
         const auto offset = static_cast<std::size_t>(p - begin);
+        result.clean = false;
         Log::Error(Prefix(regionName) + ": entry " + std::to_string(entryEnds.size()) +
                    " holds bytes that are not chunk data text at byte " + std::to_string(offset) +
                    "; the entry is cut there.");
@@ -193,15 +196,22 @@ std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string
         p = next == std::string_view::npos ? end : begin + next;
     }
     entryEnds.push_back(u);
-    WarnAboutEntryCount(entryEnds.size(), regionName);
 
-    std::vector<std::u16string> entries(kRegionEntries);
+    result.entries.resize(kRegionEntries);
+    if (entryEnds.size() != static_cast<std::size_t>(kRegionEntries)) {
+        // A separator too many or too few moves every later entry onto another chunk, and
+        // nothing tells where it is.
+        result.clean = false;
+        Log::Error(Prefix(regionName) + " holds " + std::to_string(entryEnds.size()) + " entries instead of " +
+                   std::to_string(kRegionEntries) + "; no entry can be placed with certainty, so its chunks count as never saved.");
+        return result;
+    }
     std::size_t from = 0;
-    for (std::size_t i = 0; i < std::min(entryEnds.size(), entries.size()); ++i) {
-        entries[i].assign(units, from, entryEnds[i] - from);
+    for (std::size_t i = 0; i < result.entries.size(); ++i) {
+        result.entries[i].assign(units, from, entryEnds[i] - from);
         from = entryEnds[i];
     }
-    return entries;
+    return result;
 }
 
 }  // namespace kv

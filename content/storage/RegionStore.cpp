@@ -20,13 +20,59 @@ std::string RegionFileStore::RegionPath(const Index& region) const {
 
 RegionRead RegionFileStore::LoadRegion(const Index& region) {
     const std::string path = RegionPath(region);
+    if (unreadable_.contains(path)) return {RegionRead::Status::unreadable, {}};
     if (!Files::Exists(path)) return {};
-    FileResult<std::string> bytes = Files::ReadText(path);
+    // Nothing the format can hold is larger; reading more would only cost memory.
+    FileResult<std::string> bytes = Files::ReadText(path, MaxRegionFileBytes(Engine::ChunkSideLength));
     if (!bytes) {
-        Log::Error("Kavelt: Cannot read the region file: " + bytes.error);
+        unreadable_.insert(path);
+        if (logged_.insert(path + '\n' + bytes.error).second)
+            Log::Error("Kavelt: Cannot read the region file: " + bytes.error + ". It is left as it is.");
         return {RegionRead::Status::unreadable, {}};
     }
-    return {RegionRead::Status::loaded, DecodeRegionFile(*bytes.value, path)};
+    DecodedRegion decoded = DecodeRegion(*bytes.value, path);
+    if (!decoded.clean) damaged_.insert(path);
+    return {RegionRead::Status::loaded, std::move(decoded.entries), !decoded.clean};
+}
+
+void RegionFileStore::OpenWorld() {
+    unreadable_.clear();
+    damaged_.clear();
+    const std::string folder = Folder();
+    FileResult<int> removed = Files::RemoveTemporaries(folder);
+    if (!removed)
+        Log::Warning("Kavelt: Cannot remove the temporary files of interrupted saves: " + removed.error);
+    else if (*removed.value > 0)
+        Log::Info("Kavelt: Removed " + std::to_string(*removed.value) +
+                  " temporary files that interrupted saves left in " + folder);
+}
+
+void RegionFileStore::BeginSave() { unreadable_.clear(); }
+
+void RegionFileStore::ReportDamaged(const Index& region) { damaged_.insert(RegionPath(region)); }
+
+bool RegionFileStore::KeepDamagedCopy(const std::string& path) {
+    if (!Files::Exists(path)) {
+        damaged_.erase(path);
+        return true;
+    }
+    FileResult<std::string> bytes = Files::ReadText(path);
+    if (!bytes) {
+        Log::Error("Kavelt: The damaged region file " + path + " cannot be copied aside, so it is not replaced: " + bytes.error);
+        return false;
+    }
+    std::string copy;
+    for (int n = 1;; ++n) {
+        copy = path + ".damaged-" + std::to_string(n);
+        if (!Files::Exists(copy)) break;
+    }
+    if (FileStatus st = Files::WriteText(copy, *bytes.value); !st) {
+        Log::Error("Kavelt: The damaged region file " + path + " cannot be copied aside, so it is not replaced: " + st.error);
+        return false;
+    }
+    Log::Warning("Kavelt: The region file " + path + " did not decode cleanly; the original is kept as " + copy);
+    damaged_.erase(path);
+    return true;
 }
 
 void RegionFileStore::StoreRegion(const Index& region, std::span<const std::u16string> entries) {
@@ -38,13 +84,24 @@ std::vector<Index> RegionFileStore::Flush() {
     if (queued_.empty()) return failed;
     std::vector<std::pair<Index, std::string>> queued = std::move(queued_);
     queued_.clear();
+    const auto failAll = [&] {
+        for (auto& [region, bytes] : queued) failed.push_back(region);
+        return failed;
+    };
+    // Region data without the seed that made it would meet terrain of another seed.
+    if (folder_.empty() && !Engine::MakeSeedDurable()) return failAll();
     if (FileStatus st = Files::CreateFolders(Folder()); !st) {
         Log::Error("Kavelt: Cannot create the world folder: " + st.error);
         for (auto& [region, bytes] : queued) failed.push_back(region);
         return failed;
     }
     for (auto& [region, bytes] : queued) {
-        if (FileStatus st = Files::WriteText(RegionPath(region), bytes); !st) {
+        const std::string path = RegionPath(region);
+        if (damaged_.contains(path) && !KeepDamagedCopy(path)) {
+            failed.push_back(region);
+            continue;
+        }
+        if (FileStatus st = Files::WriteText(path, bytes); !st) {
             Log::Error("Kavelt: Cannot write the region file: " + st.error);
             failed.push_back(region);
         }

@@ -4,6 +4,7 @@
 // (tests, and later backends such as a server's).
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct RegionRead {
     enum class Status { missing, loaded, unreadable };
     Status status = Status::missing;
     std::vector<std::u16string> entries;  // always 1000 when loaded
+    bool damaged = false;                 // loaded, but not all of it decoded cleanly (logged)
 };
 
 class RegionStore {
@@ -30,10 +32,26 @@ public:
     virtual std::vector<Index> Flush() = 0;
     // Every region the store holds, in no particular order.
     virtual std::vector<Index> ListRegions() = 0;
+
+    // A world starts: forget what is remembered about its regions and tidy what an
+    // interrupted run left.
+    virtual void OpenWorld() {}
+    // A world save starts: regions that could not be read are tried once more.
+    virtual void BeginSave() {}
+    // A chunk text of this region did not decode cleanly: what the store holds of the region
+    // is kept aside before it is replaced.
+    virtual void ReportDamaged(const Index& /*region*/) {}
 };
 
 // The region files ("x,y,z,.region") of the current world folder, Engine::WorldPath at the time
 // of each call; every write is crash-safe.
+// - Following the world folder, no region is written before the world's seed is on disk.
+// - A file larger than any region of the current chunk size can be is not read (logged).
+// - A file that cannot be read is logged once per run and not read again until the next save;
+//   it is never replaced.
+// - Before a file that did not decode cleanly is first replaced, it is copied to
+//   NAME.damaged-N (the lowest free N), logged with that path; without the copy it is not replaced.
+// - When a world opens, the temporary files of interrupted writes are removed (logged).
 class RegionFileStore final : public RegionStore {
 public:
     // Empty: follow Engine::WorldPath; else this folder (ending in '/').
@@ -43,13 +61,21 @@ public:
     void StoreRegion(const Index& region, std::span<const std::u16string> entries) override;
     std::vector<Index> Flush() override;
     std::vector<Index> ListRegions() override;
+    void OpenWorld() override;
+    void BeginSave() override;
+    void ReportDamaged(const Index& region) override;
 
     std::string Folder() const;
     std::string RegionPath(const Index& region) const;
 
 private:
+    bool KeepDamagedCopy(const std::string& path);
+
     std::string folder_;
     std::vector<std::pair<Index, std::string>> queued_;  // region, file bytes
+    std::set<std::string> unreadable_;                   // paths, until the next save
+    std::set<std::string> logged_;                       // path and reason, for the whole run
+    std::set<std::string> damaged_;                      // paths to copy before they are replaced
 };
 
 // Regions kept in memory. Copies made with Reopen share what was flushed, as a reopened file

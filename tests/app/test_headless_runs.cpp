@@ -56,6 +56,26 @@ TEST_F(HeadlessRunTest, SixHundredFramesAreTenSecondsOfPlay) {
     EXPECT_NEAR(report["gameSeconds"].get<double>(), 10.0, 1e-9);
 }
 
+// A save that cannot write everything is never a quiet exit: one line on stderr says what was not
+// saved, and the exit code is 1. Region (0, 0, 0), where both runs load chunks, is a folder here.
+TEST_F(HeadlessRunTest, AFailedSaveAtQuitOrAtExitExitsOneAndSaysWhat) {
+    struct Case {
+        const char* args;
+        const char* line;
+    };
+    for (const Case& c : {Case{"--headless --world blocked --frames 200", "kavelt: the world was not saved at quit: "},
+                          Case{"--headless --world blocked --at 0,40,0 --frames 60 --save-at-exit",
+                               "kavelt: --save-at-exit: not saved: "}}) {
+        fs::remove_all(dir + "/Worlds");
+        fs::create_directories(dir + "/Worlds/blocked/0,0,0,.region");
+        std::ofstream(dir + "/Worlds/blocked/seed") << "77";
+        Outcome r = Kavelt(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find("0,0,0"), std::string::npos) << "names the region: " << r.err;
+    }
+}
+
 TEST_F(HeadlessRunTest, TheReportDescribesTheWorldItRan) {
     Outcome r = Kavelt("--headless --world reported --at 0,40,0 --frames 120 --report '" + dir + "/report.json'");
     ASSERT_EQ(r.exitCode, 0) << r.err;

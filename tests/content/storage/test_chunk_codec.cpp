@@ -178,7 +178,8 @@ TEST(ChunkCodec, DecodesCorruptDataAsTheFormatDefines) {
         {"smaller side, ends early", {512, 2}, {{512, 2}, {3584, 9}}, true},
         {"ends after a run length", {10, 2, 5}, {{10, 2}, {4086, 9}}, true},
         {"no text", {}, {{4096, 9}}, true},
-        {"zero-length run is skipped", {0, 7, 4096, 1}, {{4096, 1}}, false},
+        {"zero-length run", {0, 7, 4096, 1}, {{4096, 1}}, true},
+        {"zero-length run at the end", {4096, 1, 0, 2}, {{4096, 1}}, false},  // past the end: ignored
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -189,7 +190,13 @@ TEST(ChunkCodec, DecodesCorruptDataAsTheFormatDefines) {
         EXPECT_EQ(r.corrupt, c.corrupt) << c.name;
         EXPECT_EQ(v, expected) << c.name;
         EXPECT_EQ(log.Count(LogLevel::Error), c.corrupt ? 1u : 0u) << c.name;
-        EXPECT_EQ(log.Contains(LogLevel::Error, kCorrupt), c.corrupt) << c.name;
+        const bool zeroRun = c.name == std::string("zero-length run");
+        EXPECT_EQ(log.Contains(LogLevel::Error, kCorrupt), c.corrupt && !zeroRun) << c.name;
+        if (zeroRun) {
+            ASSERT_EQ(log.Entries().size(), 1u);
+            EXPECT_NE(log.Entries()[0].text.find("run of length 0"), std::string::npos) << log.Entries()[0].text;
+            EXPECT_NE(log.Entries()[0].text.find("4,-2,9"), std::string::npos) << log.Entries()[0].text;
+        }
     }
 }
 

@@ -91,34 +91,43 @@ TEST(RegionFileText, RoundTripsARegionOfChunkTexts) {
     EXPECT_TRUE(log.Entries().empty());
 }
 
-TEST(RegionFileText, AlwaysReadsExactly1000Entries) {
+// A separator too many or too few shifts every later entry onto another chunk, and nothing
+// tells where it is: such a file is damaged and none of its entries is placed.
+TEST(RegionFileText, AlwaysReadsExactly1000EntriesAndNeverShiftsThem) {
+    // Entry 2 holds a U+FFFF, as a hand-edited file may: 1001 entries, all from 3 on moved.
+    std::string strayInside = TaggedBytes(0) + kSeparator + TaggedBytes(1) + kSeparator + TaggedBytes(2);
+    strayInside += kSeparator + TaggedBytes(2);
+    for (int i = 3; i < 1000; ++i) strayInside += kSeparator + TaggedBytes(i);
     const struct {
         const char* name;
         std::string bytes;
-        int kept;  // tagged entries expected in front; the rest must be empty
-        bool warned;
+        bool placed;  // all 1000 tagged entries read back; else all are empty
     } cases[] = {
-        {"empty file", "", 0, true},
-        {"one entry", TaggedFile(1), 1, true},
-        {"two entries", TaggedFile(2), 2, true},
-        {"999 entries", TaggedFile(999), 999, true},
-        {"1000 entries", TaggedFile(1000), 1000, false},
-        {"1001 entries", TaggedFile(1001), 1000, true},
-        {"1500 entries", TaggedFile(1500), 1000, true},
-        {"byte-order mark", "\xEF\xBB\xBF" + TaggedFile(1000), 1000, false},
+        {"empty file", "", false},
+        {"one entry", TaggedFile(1), false},
+        {"two entries", TaggedFile(2), false},
+        {"999 entries", TaggedFile(999), false},
+        {"1000 entries", TaggedFile(1000), true},
+        {"1001 entries", TaggedFile(1001), false},
+        {"1500 entries", TaggedFile(1500), false},
+        {"a separator inside entry 2", strayInside, false},
+        {"byte-order mark", "\xEF\xBB\xBF" + TaggedFile(1000), true},
     };
     for (const auto& c : cases) {
         LogCapture log;
-        const Entries entries = DecodeRegionFile(c.bytes, kName);
-        ASSERT_EQ(entries.size(), 1000u) << c.name;
+        const DecodedRegion decoded = DecodeRegion(c.bytes, kName);
+        ASSERT_EQ(decoded.entries.size(), 1000u) << c.name;
         for (int i = 0; i < 1000; ++i) {
-            const std::u16string expected = i < c.kept ? Tagged(i) : u"";
-            ASSERT_EQ(entries[static_cast<std::size_t>(i)], expected) << c.name << " entry " << i;
+            const std::u16string expected = c.placed ? Tagged(i) : u"";
+            ASSERT_EQ(decoded.entries[static_cast<std::size_t>(i)], expected) << c.name << " entry " << i;
         }
-        EXPECT_EQ(log.Count(LogLevel::Warning), c.warned ? 1u : 0u) << c.name;
-        EXPECT_EQ(log.Count(LogLevel::Error), 0u) << c.name;
-        if (c.warned) {
+        EXPECT_EQ(decoded.clean, c.placed) << c.name;
+        EXPECT_EQ(DecodeRegionFile(c.bytes, kName), decoded.entries) << c.name;
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << c.name;
+        ASSERT_EQ(log.Count(LogLevel::Error), c.placed ? 0u : 2u) << c.name;  // both decodes
+        if (!c.placed) {
             EXPECT_NE(log.Entries().front().text.find(kName), std::string::npos) << c.name;
+            EXPECT_NE(log.Entries().front().text.find("instead of 1000"), std::string::npos) << c.name;
         }
     }
 }

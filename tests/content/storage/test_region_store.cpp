@@ -183,7 +183,8 @@ TEST_F(RegionStoreTest, SavingAChangedChunkWritesItsRegionFileByteExactlyAndLoad
     std::string expected = entry0;
     for (int i = 0; i < 999; ++i) expected += kSeparator;
     EXPECT_EQ(ReadBytes(Path("0,0,0,.region")), expected);
-    EXPECT_EQ(FilesIn(Engine::WorldPath), std::vector<std::string>{"0,0,0,.region"});
+    EXPECT_EQ(FilesIn(Engine::WorldPath), (std::vector<std::string>{"0,0,0,.region", "seed"}));
+    EXPECT_EQ(ReadBytes(Path("seed")), "1");
     EXPECT_EQ(CountText(log, LogLevel::Info, kSavedInstant), 1u);
     EXPECT_TRUE(ChunkDataFiles::TempChunkData.empty());
     EXPECT_TRUE(ChunkDataFiles::LoadedRegions.empty());
@@ -261,6 +262,7 @@ TEST_F(RegionStoreTest, ChunksGoToTheEntryOfTheirRegionFile) {
         SCOPED_TRACE(file);
         EXPECT_EQ(ReadBytes(Path(file)), RegionBytes(entries));
     }
+    names.push_back("seed");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(FilesIn(Engine::WorldPath), names);
 
@@ -574,7 +576,7 @@ TEST_P(FailedWriteTest, KeepsTheOldFileAndTheNextSaveWritesTheData) {
     const std::string newFile = RegionBytes({{0, EntryBytes(c->VoxelData)}});
     log.Clear();
 
-    Files::SetFailureInjection(f.stage);
+    Files::SetFailureInjection(f.stage, ",.region");  // the seed is written
     ChunkDataFiles::SaveAllChunksInstant();
     Files::SetFailureInjection(WriteFailure::None);
 
