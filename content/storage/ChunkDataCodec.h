@@ -28,6 +28,17 @@ bool IsStorableChunkText(std::u16string_view text);
 std::optional<std::u16string> CompressData(std::span<const std::uint16_t> voxels,
                                            std::string_view chunkName);
 
+// The encoding alone, without the log: pure, safe on any thread. storable is false (and text
+// empty) when a voxel holds an id of kFirstUnstorableValue or above.
+struct EncodedChunk {
+    std::u16string text;
+    std::uint16_t highestId = 0;
+    bool storable = true;
+};
+EncodedChunk EncodeChunkText(std::span<const std::uint16_t> voxels);
+// The error CompressData logs for a chunk it cannot store.
+void LogUnstorableChunk(std::string_view chunkName, std::uint16_t highestId);
+
 struct DecompressResult {
     bool empty = false;    // the text is one run of id 0: the chunk may be marked empty
     bool corrupt = false;  // a run reached past the end or the text ended early (logged)
@@ -39,5 +50,9 @@ struct DecompressResult {
 // error naming chunkName.
 DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_t> voxels,
                                 std::string_view chunkName);
+// The decoding alone, without the log: pure, safe on any thread.
+DecompressResult DecodeChunkText(std::u16string_view text, std::span<std::uint16_t> voxels);
+// The error DecompressData logs for corrupt text.
+void LogCorruptChunk(std::string_view chunkName);
 
 }  // namespace kv
