@@ -22,7 +22,11 @@ struct CommandLine {
     std::optional<std::string> report;       // JSON written at exit
     bool realTime = false;                   // headless on the wall clock instead of 1/60 s a frame
     bool saveAtExit = false;
+    std::optional<int> workers;  // threads for chunk work; none: one per hardware thread but the main one
 };
+
+// More worker threads than this are refused by --workers.
+constexpr int kMostWorkers = 256;
 
 struct ParseResult {
     std::optional<CommandLine> options;  // empty on error
