@@ -4,6 +4,9 @@
 #include <utility>
 
 namespace kv {
+namespace {
+constexpr int kSpinners = 2;
+}  // namespace
 
 bool WorkerTask::TryRun() {
     int expected = kQueued;
@@ -96,13 +99,17 @@ void WorkerPool::Run(std::stop_token stop) {
             task->TryRun();  // false: the main thread took it while it waited
             continue;
         }
-        // Work comes in bursts (a spawn sequence): look for more a while before sleeping.
-        spinning_.fetch_add(1, std::memory_order_acq_rel);
-        const bool found = SpinUntil(
-            [&] { return queued_.load(std::memory_order_acquire) > 0 || stop.stop_requested(); },
-            std::chrono::microseconds(200));
-        spinning_.fetch_sub(1, std::memory_order_acq_rel);
-        if (found) continue;
+        // Work comes in bursts (a spawn sequence): a couple of workers look for more a while
+        // before sleeping; more would take the processor from the main thread for nothing.
+        if (spinning_.fetch_add(1, std::memory_order_acq_rel) < kSpinners) {
+            const bool found = SpinUntil(
+                [&] { return queued_.load(std::memory_order_acquire) > 0 || stop.stop_requested(); },
+                std::chrono::microseconds(200));
+            spinning_.fetch_sub(1, std::memory_order_acq_rel);
+            if (found) continue;
+        } else {
+            spinning_.fetch_sub(1, std::memory_order_acq_rel);
+        }
         std::unique_lock lock(mutex_);
         ++sleepers_;
         wake_.wait(lock, stop, [this] { return queued_.load(std::memory_order_acquire) > 0; });
