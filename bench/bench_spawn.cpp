@@ -4,13 +4,16 @@
 // first frame until every chunk is made and the update queue is worked off. Arguments: the spawn
 // distance and the number of worker threads; 0 workers is the single-threaded path, the
 // baseline, run in the same process. Counters: chunks made, chunks meshed, frames, chunks made
-// ahead on the workers, the longest frame in frames of a 60 fps budget.
+// ahead on the workers, the main thread's own processor time, the longest frame in frames of a
+// 60 fps budget.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+
+#include <time.h>
 
 #include "tests/support/TempFolder.h"
 #include "tests/support/VoxelStatics.h"
@@ -32,8 +35,15 @@ namespace {
 
 constexpr double kFrameMs = 1000.0 / 60.0;
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct LoadFigures {
     double seconds = 0;
+    double mainCpuSeconds = 0;  // of the main thread alone
     double longestFrameMs = 0;
     std::size_t chunks = 0, meshed = 0, prepared = 0;
     int frames = 0;
@@ -59,6 +69,7 @@ LoadFigures LoadWorld(int distance, int workers) {
         using Clock = std::chrono::steady_clock;
         auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         // The first frame starts the manager, the second the loader's sequence.
         for (;;) {
             const auto frameStart = Clock::now();
@@ -71,6 +82,7 @@ LoadFigures LoadWorld(int distance, int workers) {
             if (f.frames > 100000) break;
         }
         f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        f.mainCpuSeconds = ThreadCpuSeconds() - cpuStart;
         f.chunks = ChunkManager::Chunks.size();
         f.prepared = ChunkPrefetch::Taken - preparedBefore;
         for (const auto& [index, chunk] : ChunkManager::Chunks) {
@@ -93,6 +105,7 @@ void BM_GameSceneLoad(benchmark::State& state) {
         LoadFigures f = LoadWorld(distance, workers);
         state.SetIterationTime(f.seconds);
         total.longestFrameMs = std::max(total.longestFrameMs, f.longestFrameMs);
+        total.mainCpuSeconds += f.mainCpuSeconds;
         total.chunks = f.chunks;
         total.meshed = f.meshed;
         total.prepared = f.prepared;
@@ -103,6 +116,7 @@ void BM_GameSceneLoad(benchmark::State& state) {
     state.counters["meshed"] = static_cast<double>(total.meshed);
     state.counters["made_ahead"] = static_cast<double>(total.prepared);
     state.counters["frames"] = total.frames;
+    state.counters["main_thread_ms"] = total.mainCpuSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["longest_frame_frames"] = total.longestFrameMs / kFrameMs;
     state.SetLabel(workers == 0 ? "single thread (baseline)" : std::to_string(workers) + " workers");
 }
@@ -117,6 +131,7 @@ BENCHMARK(BM_GameSceneLoad)
     ->Args({12, 2})
     ->Args({12, 4})
     ->Args({12, 7})
+    ->Args({12, 3})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
