@@ -134,6 +134,16 @@ const std::vector<Flag>& Flags() {
              c.report = v;
              return {};
          }},
+        {"--workers", "N", "--workers needs a number of threads",
+         "run chunk generation, meshing and saving on N worker threads;\n0 does it all on the main thread "
+         "(default: one per hardware thread\nbeside the main one, at least 1); the results are the same",
+         [](CommandLine& c, const std::string& v) -> Result {
+             std::int64_t n = 0;
+             if (!ParseCount(v, n) || n > kMostWorkers)
+                 return "--workers: " + Quoted(v) + " is not a whole number from 0 to " + std::to_string(kMostWorkers);
+             c.workers = static_cast<int>(n);
+             return {};
+         }},
         {"--save-at-exit", nullptr, nullptr, "with --headless: save the whole world before quitting",
          [](CommandLine& c, const std::string&) -> Result {
              c.saveAtExit = true;

@@ -29,7 +29,11 @@ struct CommandLine {
     std::optional<std::string> passwordFile;  // the server password, first line of the file
     std::optional<int> maxPlayers;
     std::optional<int> bots;                  // this many headless test clients
+    std::optional<int> workers;  // threads for chunk work; none: one per hardware thread but the main one
 };
+
+// More worker threads than this are refused by --workers.
+constexpr int kMostWorkers = 256;
 
 struct ParseResult {
     std::optional<CommandLine> options;  // empty on error

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
+#include "platform/WorkerPool.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         std::fputs(kv::UsageText().c_str(), stdout);
         return 0;
     }
+    if (cl.workers) kv::WorkerPool::SetSharedWorkers(*cl.workers);
 
     // A script is read whole before anything starts: a bad line stops the run before frame 1.
     std::optional<kv::InputScript> script;

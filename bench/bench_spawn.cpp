@@ -1,132 +1,140 @@
-// A whole headless spawn sequence of spawn distance 8 (side 16, height range 4, as the game's
-// settings but for the distance) with a generator that lays one layer of ground in every chunk,
-// meshed by the real chunk mesher (no colliders), stepped frame by frame under the real budget
-// at TargetFPS 60. Beside it the same sequence with TargetFPS 0: one unbounded slice, the floor
-// for the work itself. Counters: chunks made per second (every registered chunk, neighbour-only
-// ones included), meshed chunks per second, and the longest frame in frames of a 60 fps budget.
+// The load phase of the real game scene, headless: the real generator with trees, meshes and
+// colliders (with the physics world the game runs with), saving on, a fresh world folder and the
+// loader at (8, 40, 8), stepped frame by frame under the game's budget (TargetFPS 60) from the
+// first frame until every chunk is made and the update queue is worked off. Arguments: the spawn
+// distance and the number of worker threads; 0 workers is the single-threaded path, the
+// baseline, run in the same process. Counters: chunks made, chunks meshed, frames, chunks made
+// ahead on the workers, the main thread's own processor time, the longest frame in frames of a
+// 60 fps budget.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
+#include <cstdlib>
+#include <string>
 
+#include <time.h>
+
+#include "tests/support/TempFolder.h"
 #include "tests/support/VoxelStatics.h"
-#include "content/storage/ChunkDataFiles.h"
-#include "content/meshing/ChunkMeshCreator.h"
-#include "content/terrain/TerrainGenerator.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
+#include "core/ChunkPrefetch.h"
 #include "core/Engine.h"
-#include "core/Voxel.h"
+#include "game/GameScene.h"
+#include "game/Scenes.h"
+#include "platform/Files.h"
+#include "platform/Random.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
+#include "platform/WorkerPool.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace kv {
 namespace {
 
-constexpr int kSide = 16;
-constexpr int kSpawnDistance = 8;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
-class GroundLayerGenerator : public Behaviour<GroundLayerGenerator, TerrainGenerator> {
-public:
-    void GenerateVoxelData() override {
-        for (int z = 0; z < chunk->SideLength; ++z)
-            for (int x = 0; x < chunk->SideLength; ++x) chunk->SetVoxelSimple(x, 0, z, 1);
-    }
-};
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
-
-struct SequenceFigures {
+struct LoadFigures {
     double seconds = 0;
-    double longestSliceMs = 0;
-    std::size_t chunks = 0;
-    std::size_t meshed = 0;
+    double mainCpuSeconds = 0;  // of the main thread alone
+    double longestFrameMs = 0;
+    std::size_t chunks = 0, meshed = 0, prepared = 0;
     int frames = 0;
 };
 
-SequenceFigures RunSequence(int targetFps) {
+LoadFigures LoadWorld(int distance, int workers) {
+    test::TempFolder folder;
+    Files::SetDataFolder(folder.Path() + "/data");
     voxeltest::ResetVoxelStatics();
-    SequenceFigures f;
+    WorkerPool::SetSharedWorkers(workers);
+    Random::Seed(2024);
+    Engine::SetWorldName("load");
+    GameSceneOptions::loaderPosition = glm::vec3(8, 40, 8);
+    LoadFigures f;
     {
         Runtime rt;
-        SceneObject* empty = rt.CreateTemplate("block_0");
-        Voxel* air = empty->AddComponent<Voxel>();
-        air->VTransparency = Transparency::transparent;
-        air->VTexture = {{0.0f, 0.0f}};
-        SceneObject* ground = rt.CreateTemplate("block_1");
-        ground->AddComponent<Voxel>()->VTexture = {{1.0f, 0.0f}};
-
-        SceneObject* chunkTemplate = rt.CreateTemplate("Chunk");
-        chunkTemplate->AddComponent<Chunk>();
-        chunkTemplate->AddComponent<Renderer>()->materials.push_back(Material{"blocks"});
-        chunkTemplate->AddComponent<MeshHolder>();
-        chunkTemplate->AddComponent<ChunkMeshCreator>();
-        chunkTemplate->AddComponent<GroundLayerGenerator>();
-
-        SceneObject* engineObject = rt.CreateObject("Engine");
-        ChunkManager* manager = engineObject->AddComponent<ChunkManager>();
-        manager->ChunkObject = chunkTemplate;
-        auto engine = std::make_unique<Engine>();
-        engine->lBlocks = {empty, ground};
-        engine->lChunkSideLength = kSide;
-        engine->lChunkSpawnDistance = kSpawnDistance;
-        engine->lHeightRange = 4;
-        engine->lChunkDespawnDistance = 2;
-        engine->lTargetFPS = targetFps;
-        engine->lGenerateMeshes = true;
-        engine->lTextureUnit = 0.0625f;
-        engineObject->AttachComponent(std::move(engine));
-        rt.step(1.0 / 60.0);  // the manager starts
-
+        PhysicsWorld physics(rt);
+        RegisterScenes(rt);
+        rt.LoadSceneNow(kGameScene);
+        Engine::ChunkSpawnDistance = distance;
+        ChunkManager* manager = Engine::ChunkManagerInstance;
+        const std::size_t preparedBefore = ChunkPrefetch::Taken;
         using Clock = std::chrono::steady_clock;
         auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
         const auto start = Clock::now();
-        ChunkManager::SpawnChunks(0, 0, 0);  // the first slice runs inside the request
-        f.longestSliceMs = ms(Clock::now() - start);
-        while (!(manager->Done && ChunkManager::ChunkUpdateQueue.empty() && !manager->ProcessChunkQueueLoopActive)) {
+        const double cpuStart = ThreadCpuSeconds();
+        // The first frame starts the manager, the second the loader's sequence.
+        for (;;) {
             const auto frameStart = Clock::now();
             rt.step(1.0 / 60.0);
-            f.longestSliceMs = std::max(f.longestSliceMs, ms(Clock::now() - frameStart));
+            f.longestFrameMs = std::max(f.longestFrameMs, ms(Clock::now() - frameStart));
             ++f.frames;
+            if (f.frames > 2 && manager && manager->Done && ChunkManager::ChunkUpdateQueue.empty() &&
+                !manager->ProcessChunkQueueLoopActive && manager->SpawnQueue == 0)
+                break;
+            if (f.frames > 100000) break;
         }
         f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        f.mainCpuSeconds = ThreadCpuSeconds() - cpuStart;
         f.chunks = ChunkManager::Chunks.size();
+        f.prepared = ChunkPrefetch::Taken - preparedBefore;
         for (const auto& [index, chunk] : ChunkManager::Chunks) {
             const MeshHolder* holder = chunk->Object().GetComponent<MeshHolder>();
             if (holder && holder->HasMesh()) ++f.meshed;
         }
     }
+    GameSceneOptions::loaderPosition.reset();
     voxeltest::ResetVoxelStatics();
     return f;
 }
 
-void Report(benchmark::State& state, int targetFps) {
-    RunSequence(targetFps);  // warm-up: first-use allocations of the mesher and the block table
-    SequenceFigures total;
+void BM_GameSceneLoad(benchmark::State& state) {
+    ::setenv("KAVELT_ASSETS", KAVELT_ASSETS_DIR, 0);
+    const int distance = static_cast<int>(state.range(0));
+    const int workers = static_cast<int>(state.range(1));
+    LoadWorld(distance, workers);  // warm-up: first-use tables of the mesher and the block table
+    LoadFigures total;
     for (auto _ : state) {
-        SequenceFigures f = RunSequence(targetFps);
+        LoadFigures f = LoadWorld(distance, workers);
         state.SetIterationTime(f.seconds);
-        total.seconds += f.seconds;
-        total.longestSliceMs = std::max(total.longestSliceMs, f.longestSliceMs);
+        total.longestFrameMs = std::max(total.longestFrameMs, f.longestFrameMs);
+        total.mainCpuSeconds += f.mainCpuSeconds;
         total.chunks = f.chunks;
         total.meshed = f.meshed;
+        total.prepared = f.prepared;
         total.frames = f.frames;
     }
-    const double runs = static_cast<double>(state.iterations());
+    WorkerPool::SetSharedWorkers(WorkerPool::HardwareWorkers());
     state.counters["chunks"] = static_cast<double>(total.chunks);
     state.counters["meshed"] = static_cast<double>(total.meshed);
+    state.counters["made_ahead"] = static_cast<double>(total.prepared);
     state.counters["frames"] = total.frames;
-    state.counters["chunks_per_s"] = static_cast<double>(total.chunks) * runs / total.seconds;
-    state.counters["meshed_per_s"] = static_cast<double>(total.meshed) * runs / total.seconds;
-    state.counters["longest_slice_frames"] = total.longestSliceMs / kFrameMs;
+    state.counters["main_thread_ms"] = total.mainCpuSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["longest_frame_frames"] = total.longestFrameMs / kFrameMs;
+    state.SetLabel(workers == 0 ? "single thread (baseline)" : std::to_string(workers) + " workers");
 }
-
-void BM_SpawnSequenceBaseline_OneUnboundedSlice(benchmark::State& state) { Report(state, 0); }
-BENCHMARK(BM_SpawnSequenceBaseline_OneUnboundedSlice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_SpawnSequence_Budget60Fps(benchmark::State& state) { Report(state, 60); }
-BENCHMARK(BM_SpawnSequence_Budget60Fps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GameSceneLoad)
+    ->ArgNames({"distance", "workers"})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({8, 14})
+    ->Args({12, 0})
+    ->Args({12, 1})
+    ->Args({12, 14})
+    ->Args({12, 2})
+    ->Args({12, 4})
+    ->Args({12, 7})
+    ->Args({12, 3})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace kv

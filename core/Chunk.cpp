@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
+#include "platform/WorkerPool.h"
 
 namespace kv {
 
@@ -26,10 +27,14 @@ void Chunk::OnCreate() {
     glm::vec3 scale = transform().localScale();
     transform().SetPosition(ChunkIndex.ToVector3() * static_cast<float>(SideLength) * scale);
 
+    ObtainingData = true;
     if (Engine::EnableMultiplayer && !VoxelNetwork::IsServerNow())
         StartRoutine(RequestDataRoutine());
     else if (!(Engine::SaveVoxelData && TryLoadVoxelData()))
         GenerateVoxelData();
+    ObtainingData = false;
+    // Work prepared ahead that the chunk did not need (stored data was found after all).
+    ChunkPrefetch::Drop(ChunkIndex);
 }
 
 void Chunk::OnDestroyed() {
@@ -179,8 +184,13 @@ Routine Chunk::RequestDataRoutine() {
     }
 }
 
-void Chunk::RebuildMesh() {
-    if (MeshCreator) MeshCreator->RebuildMesh();
+void Chunk::RebuildMesh(bool deferHandOver) {
+    if (MeshCreator) {
+        if (deferHandOver && WorkerPool::Shared().Workers() > 0)
+            MeshCreator->RebuildMeshDeferred();
+        else
+            MeshCreator->RebuildMesh();
+    }
     ConnectNeighbors();
 }
 

@@ -39,6 +39,10 @@ public:
     SceneObject* MeshContainer = nullptr;  // template
     SceneObject* ChunkCollider = nullptr;  // template
 
+    // True only while the chunk obtains its data during its creation: its voxels are then the
+    // fresh array of zeros, so data prepared ahead may simply replace it.
+    bool ObtainingData = false;
+
     static inline int CurrentChunkDataRequests = 0;
 
     void OnCreate() override;
@@ -78,7 +82,9 @@ public:
     bool TryLoadVoxelData();
     void GenerateVoxelData();
     void AddToQueueWhenReady();
-    void RebuildMesh();
+    // deferHandOver: with workers, the mesh and collider data are made on one and reach the
+    // chunk through MeshHandOvers (the update queue's rebuilds); edits rebuild at once.
+    void RebuildMesh(bool deferHandOver = false);
     void ConnectNeighbors();
     void GetNeighbors();
 

@@ -5,7 +5,11 @@
 #include <cstdlib>
 
 #include "core/Chunk.h"
+#include "core/ChunkLookahead.h"
+#include "core/ChunkPrefetch.h"
 #include "core/Engine.h"
+#include "core/MeshHandOvers.h"
+#include "core/RingCells.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 
@@ -42,6 +46,9 @@ void ChunkManager::OnFrame() {
 
 void ChunkManager::OnDestroyed() {
     if (Engine::ChunkManagerInstance == this) Engine::ChunkManagerInstance = nullptr;
+    // The world goes with the manager: results still out have nowhere to go.
+    MeshHandOvers::Drop();
+    ChunkPrefetch::Clear();
 }
 
 // ---- registry -------------------------------------------------------------------------------
@@ -132,50 +139,6 @@ void ChunkManager::StartSpawnChunks(int originX, int originY, int originZ) {
     StartRoutine(SpawnMissingChunks(originX, originY, originZ, Engine::ChunkSpawnDistance));
 }
 
-namespace {
-
-// The cells a spawn sequence visits, in order: for each ring r from 0 to the range, every cell of
-// the cube of half-width r around the origin, x outermost and z innermost.
-class RingCells {
-public:
-    RingCells(Index origin, int range) : o_(origin), range_(range) {}
-
-    class iterator {
-    public:
-        iterator(Index o, int range, int ring) : o_(o), range_(range), ring_(ring) { Restart(); }
-        const Index& operator*() const { return cell_; }
-        bool operator!=(const iterator& other) const { return ring_ != other.ring_ || cell_ != other.cell_; }
-        iterator& operator++() {
-            if (++cell_.z <= o_.z + ring_) return *this;
-            cell_.z = o_.z - ring_;
-            if (++cell_.y <= o_.y + ring_) return *this;
-            cell_.y = o_.y - ring_;
-            if (++cell_.x <= o_.x + ring_) return *this;
-            ++ring_;
-            Restart();
-            return *this;
-        }
-
-    private:
-        void Restart() {
-            if (ring_ > range_) ring_ = range_ + 1;
-            const int r = ring_ > range_ ? 0 : ring_;
-            cell_ = Index(o_.x - r, o_.y - r, o_.z - r);
-        }
-        Index o_;
-        int range_, ring_;
-        Index cell_;
-    };
-
-    iterator begin() const { return {o_, range_, 0}; }
-    iterator end() const { return {o_, range_, range_ + 1}; }
-
-private:
-    Index o_;
-    int range_;
-};
-
-}  // namespace
 
 void ChunkManager::ListFarChunks(const Index& origin, int far) {
     ChunksToDestroy.clear();
@@ -204,6 +167,13 @@ Routine ChunkManager::SpawnMissingChunks(int ox, int oy, int oz, int range) {
     const float wantedLimit = static_cast<float>(range) * 1.3f;
     ChunkUpdateQueue.clear();
     ListFarChunks(origin, range + Engine::ChunkDespawnDistance);
+    // With workers, the data of the chunks this sequence will create is made ahead of it.
+    std::optional<ChunkLookahead> ahead;
+    if (ChunkObject) ahead.emplace(origin, range, heightRange, *ChunkObject, Object().transform().rotation());
+    auto prepareAhead = [&ahead] {
+        if (ahead) ahead->TopUp();
+    };
+    prepareAhead();
 
     // Every unit of work is followed by one budget check, and by a stop check where a sequence
     // may end early. A cell that needs nothing (not wanted, or its chunk is there and no longer
@@ -225,6 +195,7 @@ Routine ChunkManager::SpawnMissingChunks(int ox, int oy, int oz, int range) {
                     Index n = *c->ChunkIndex.GetAdjacentIndex(static_cast<Direction>(d));
                     Chunk* neighbour = GetChunkComponent(n);
                     c->NeighborChunks[d] = neighbour ? neighbour : CreateChunk(n);
+                    prepareAhead();
                     co_await EndOfFrameIf{SliceEnds()};
                     frameStopwatch->Resume();
                 }
@@ -238,6 +209,8 @@ Routine ChunkManager::SpawnMissingChunks(int ox, int oy, int oz, int range) {
         }
         if (StopSpawning) break;
     }
+    MeshHandOvers::Flush();
+    ChunkPrefetch::Clear();
     frameStopwatch->Pause();
     if (!StopSpawning) co_await EndOfFrame{};
     EndSequence();
@@ -255,7 +228,7 @@ void ChunkManager::EndSequence() {
 
 void ChunkManager::ProcessChunkQueue() {
     Chunk* c = ChunkUpdateQueue.front();
-    if (!c->Empty && !c->DisableMesh) c->RebuildMesh();
+    if (!c->Empty && !c->DisableMesh) c->RebuildMesh(/*deferHandOver=*/true);
     c->Fresh = false;
     if (!ChunkUpdateQueue.empty() && ChunkUpdateQueue.front() == c)
         ChunkUpdateQueue.pop_front();
@@ -274,12 +247,18 @@ Routine ChunkManager::ProcessChunkQueueLoop() {
             frameStopwatch->Resume();
         }
     }
+    MeshHandOvers::Flush();
     frameStopwatch->Pause();
     ProcessChunkQueueLoopActive = false;
 }
 
 bool ChunkManager::SliceEnds() {
-    if (!BudgetUsedUp()) return false;
+    if (!BudgetUsedUp()) {
+        MeshHandOvers::ApplyReady();
+        return false;
+    }
+    // Nothing outside the slice may see a rebuild whose result is still out.
+    MeshHandOvers::Flush();
     frameStopwatch->Pause();
     return true;
 }

@@ -2,6 +2,7 @@
 // ChunkMeshCreator: turns its chunk's voxels into the render mesh (one sub-mesh per chunk
 // material), the solid collider and the no-collide collider that only rays hit. Render geometry
 // past the vertex limit of one mesh goes into MeshContainer copies under the chunk.
+#include <cstdint>
 #include <memory>
 
 #include "core/ChunkParts.h"
@@ -22,10 +23,16 @@ public:
     bool initialized = false;
 
     void RebuildMesh() override;
+    void RebuildMeshDeferred() override;
     void Initialize();
 
 private:
+    // The part both rebuilds share: links, the padded copy and the mesher, on the main thread.
+    // False when there is nothing to build.
+    bool BuildGeometry();
     int materialCount_ = 1;
+    // Counts rebuilds: a deferred result applies only if no rebuild came after it.
+    std::uint64_t rebuilds_ = 0;
 };
 
 }  // namespace kv

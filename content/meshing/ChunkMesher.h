@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -45,6 +46,9 @@ public:
     const ChunkGeometry& Build(const ChunkMeshInput& input, const BlockPropsTable& blocks);
 
     const ChunkGeometry& Geometry() const { return geometry_; }
+    // Hands the last build's geometry out in exchange for a spare one, whose storage the next
+    // build reuses, so the geometry can be read elsewhere while the mesher goes on.
+    void ExchangeGeometry(ChunkGeometry& spare) { std::swap(geometry_, spare); }
 
 private:
     struct HotBlock {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace kv {
 
@@ -15,8 +16,14 @@ class PodBuffer {
 
 public:
     PodBuffer() = default;
-    PodBuffer(PodBuffer&&) noexcept = default;
-    PodBuffer& operator=(PodBuffer&&) noexcept = default;
+    PodBuffer(PodBuffer&& o) noexcept
+        : data_(std::move(o.data_)), end_(std::exchange(o.end_, nullptr)), capacity_(std::exchange(o.capacity_, 0)) {}
+    PodBuffer& operator=(PodBuffer&& o) noexcept {
+        data_ = std::move(o.data_);
+        end_ = std::exchange(o.end_, nullptr);
+        capacity_ = std::exchange(o.capacity_, 0);
+        return *this;
+    }
 
     std::size_t size() const { return static_cast<std::size_t>(end_ - data_.get()); }
     std::size_t capacity() const { return capacity_; }

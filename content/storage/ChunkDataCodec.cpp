@@ -36,9 +36,13 @@ inline void FillRun(std::uint16_t* out, std::size_t count, std::uint16_t id) {
     if (i < count) std::memcpy(out + count - 8, lanes, sizeof lanes);  // overlaps the last store
 }
 
-void LogCorrupt(std::string_view chunkName) {
-    Log::Error("Kavelt: Corrupt chunk data for chunk: " + std::string(chunkName) +
-               ". Has the data been saved using a different chunk size?");
+void LogCorrupt(std::string_view chunkName, const DecompressResult& result) {
+    if (result.zeroRun)
+        Log::Error("Kavelt: Corrupt chunk data for chunk: " + std::string(chunkName) +
+                   ". It holds a run of length 0, which no save writes.");
+    else
+        Log::Error("Kavelt: Corrupt chunk data for chunk: " + std::string(chunkName) +
+                   ". Has the data been saved using a different chunk size?");
 }
 
 }  // namespace
@@ -50,8 +54,24 @@ bool IsStorableChunkText(std::u16string_view text) {
 
 std::optional<std::u16string> CompressData(std::span<const std::uint16_t> voxels,
                                            std::string_view chunkName) {
+    EncodedChunk e = EncodeChunkText(voxels);
+    if (!e.storable) {
+        LogUnstorableChunk(chunkName, e.highestId);
+        return std::nullopt;
+    }
+    return std::move(e.text);
+}
+
+void LogUnstorableChunk(std::string_view chunkName, std::uint16_t highestId) {
+    Log::Error("Kavelt: Chunk " + std::string(chunkName) + " holds block id " + std::to_string(highestId) +
+               ", which chunk data cannot store (ids must be below " + std::to_string(kFirstUnstorableValue) +
+               "). The chunk is not saved.");
+}
+
+EncodedChunk EncodeChunkText(std::span<const std::uint16_t> voxels) {
+    EncodedChunk result;
     const std::size_t n = voxels.size();
-    if (n == 0) return std::u16string();
+    if (n == 0) return result;
     // Every pair covers at least one voxel, so 2n characters always suffice; the buffer is
     // kept between calls so encoding a chunk allocates only its result.
     thread_local std::vector<char16_t> scratch;
@@ -75,17 +95,22 @@ std::optional<std::u16string> CompressData(std::span<const std::uint16_t> voxels
         if (p[block] != p[block - 1]) runEndsAt(block);
     }
     runEndsAt(n);
-    if (highestId >= kFirstUnstorableValue) {
-        Log::Error("Kavelt: Chunk " + std::string(chunkName) + " holds block id " +
-                   std::to_string(highestId) + ", which chunk data cannot store (ids must be below " +
-                   std::to_string(kFirstUnstorableValue) + "). The chunk is not saved.");
-        return std::nullopt;
-    }
-    return std::u16string(scratch.data(), out);
+    result.highestId = highestId;
+    result.storable = highestId < kFirstUnstorableValue;
+    if (result.storable) result.text.assign(scratch.data(), out);
+    return result;
 }
 
 DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_t> voxels,
                                 std::string_view chunkName) {
+    DecompressResult result = DecodeChunkText(text, voxels);
+    if (result.corrupt) LogCorrupt(chunkName, result);
+    return result;
+}
+
+void LogCorruptChunk(std::string_view chunkName, const DecompressResult& result) { LogCorrupt(chunkName, result); }
+
+DecompressResult DecodeChunkText(std::u16string_view text, std::span<std::uint16_t> voxels) {
     DecompressResult result;
     result.empty = text.size() == 2 && text[1] == 0;
     const std::size_t n = voxels.size();
@@ -119,14 +144,8 @@ DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_
         }
         position += count;
     }
-    if (covered != n) {
-        result.corrupt = true;
-        LogCorrupt(chunkName);
-    } else if (zeroRun) {
-        result.corrupt = true;
-        Log::Error("Kavelt: Corrupt chunk data for chunk: " + std::string(chunkName) +
-                   ". It holds a run of length 0, which no save writes.");
-    }
+    result.corrupt = covered != n || zeroRun;
+    result.zeroRun = covered == n && zeroRun;
     return result;
 }
 

@@ -28,9 +28,21 @@ bool IsStorableChunkText(std::u16string_view text);
 std::optional<std::u16string> CompressData(std::span<const std::uint16_t> voxels,
                                            std::string_view chunkName);
 
+// The encoding alone, without the log: pure, safe on any thread. storable is false (and text
+// empty) when a voxel holds an id of kFirstUnstorableValue or above.
+struct EncodedChunk {
+    std::u16string text;
+    std::uint16_t highestId = 0;
+    bool storable = true;
+};
+EncodedChunk EncodeChunkText(std::span<const std::uint16_t> voxels);
+// The error CompressData logs for a chunk it cannot store.
+void LogUnstorableChunk(std::string_view chunkName, std::uint16_t highestId);
+
 struct DecompressResult {
     bool empty = false;    // the text is one run of id 0: the chunk may be marked empty
     bool corrupt = false;  // a run reached past the end, the text ended early or a run had length 0 (logged)
+    bool zeroRun = false;  // corrupt only through a run of length 0
 };
 
 // Decodes text into voxels (the chunk's whole array of S³ ids). Text left over once the array
@@ -40,5 +52,9 @@ struct DecompressResult {
 // logged as damage too.
 DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_t> voxels,
                                 std::string_view chunkName);
+// The decoding alone, without the log: pure, safe on any thread.
+DecompressResult DecodeChunkText(std::u16string_view text, std::span<std::uint16_t> voxels);
+// The error DecompressData logs for corrupt text.
+void LogCorruptChunk(std::string_view chunkName, const DecompressResult& result);
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "content/storage/ChunkDataCodec.h"
+#include "content/storage/ChunkTextWork.h"
 #include "content/storage/RegionAddress.h"
 #include "content/storage/RegionFileText.h"
 #include "content/storage/RegionStore.h"
@@ -64,12 +65,24 @@ bool ChunkDataFiles::LoadData() {
     const bool pending = TempChunkData.contains(chunk->ChunkIndex.ToString());
     std::u16string text = GetChunkData(chunk->ChunkIndex);
     if (text.empty()) return false;
-    DecompressResult r = kv::DecompressData(text, chunk->VoxelData, chunk->ChunkIndex.ToString());
+    // Decoded ahead on a worker from the same text: the same voxels, the same log line.
+    DecompressResult r;
+    if (auto prepared = ChunkPrefetch::Take<PreparedDecode>(chunk->ChunkIndex); prepared && prepared->Fits(*chunk, text)) {
+        chunk->VoxelData.swap(prepared->voxels);
+        r = prepared->result;
+        if (r.corrupt) LogCorruptChunk(chunk->ChunkIndex.ToString(), r);
+    } else {
+        r = kv::DecompressData(text, chunk->VoxelData, chunk->ChunkIndex.ToString());
+    }
     if (r.empty) chunk->Empty = true;
     // The chunk is saved again as decoded: the store keeps the damaged original aside first.
     if (r.corrupt && !pending) Regions().ReportDamaged(GetParentRegion(chunk->ChunkIndex));
     chunk->VoxelsDone = true;
     return true;
+}
+
+std::shared_ptr<PreparedChunkData> ChunkDataFiles::PrepareLoad(const ChunkPlacement& placement) const {
+    return PrepareDecode(placement);
 }
 
 void ChunkDataFiles::SaveData() {
@@ -205,8 +218,16 @@ bool ChunkDataFiles::SaveAllChunksInstant() {
         Log::Warning(kSavingDisabled);
         return true;
     }
+    // Encoded on the workers, stored in the registry's order as one SaveData after another would.
+    std::vector<const Chunk*> chunks;
+    chunks.reserve(ChunkManager::Chunks.size());
     for (auto& [index, chunk] : ChunkManager::Chunks)
-        if (auto* files = chunk->Object().GetComponent<ChunkDataFiles>()) files->SaveData();
+        if (chunk->Object().GetComponent<ChunkDataFiles>()) chunks.push_back(chunk);
+    std::vector<EncodedChunk> texts = EncodeChunkTexts(chunks);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (!texts[i].storable) LogUnstorableChunk(chunks[i]->ChunkIndex.ToString(), texts[i].highestId);
+        else if (!texts[i].text.empty()) WriteChunkData(chunks[i]->ChunkIndex, std::move(texts[i].text));
+    }
     if (WriteLoadedChunks()) {
         Log::Info("Kavelt: World saved successfully. (Instant)");
         return true;

@@ -2,6 +2,7 @@
 // ChunkDataFiles: loads and saves its chunk's voxels through the region store — a table of pending
 // chunk data, a table of loaded regions and a RegionStore (by default the region files of the
 // world folder).
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,7 @@ public:
 
     bool LoadData() override;
     void SaveData() override;
+    std::shared_ptr<PreparedChunkData> PrepareLoad(const ChunkPlacement& placement) const override;
 
     // Where regions are read from and written to; the region files of Engine::WorldPath unless
     // one is set. SetRegionStore(nullptr) goes back to the files.

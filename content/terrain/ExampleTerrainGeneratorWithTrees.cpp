@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "content/terrain/NoiseLandscape.h"
+#include "content/terrain/PreparedLandscape.h"
 #include "core/Chunk.h"
 #include "core/Engine.h"
 #include "platform/Random.h"
@@ -50,8 +51,19 @@ void ExampleTerrainGeneratorWithTrees::PlantTree(const NoiseLandscape& landscape
             }
 }
 
+std::shared_ptr<PreparedChunkData> ExampleTerrainGeneratorWithTrees::PrepareFill(const ChunkPlacement& placement) const {
+    if (Engine::WorldSeed == 0) return nullptr;  // the chunk will look for its seed first
+    return std::make_shared<PreparedLandscape>(placement, Engine::WorldSeed);
+}
+
 void ExampleTerrainGeneratorWithTrees::GenerateVoxelData() {
     if (!chunk) return;
+    if (auto prepared = ChunkPrefetch::Take<PreparedLandscape>(chunk->ChunkIndex); prepared && prepared->Fits(*chunk, seed)) {
+        chunk->VoxelData.swap(prepared->voxels);
+        knownEmpty_ = prepared->empty;  // trees grow only on surface voxels, which are not 0
+        PlantTrees(prepared->landscape);
+        return;
+    }
     NoiseLandscape landscape;
     if (!landscape.Sample(*chunk, seed)) {
         NoiseLandscape::PerVoxelPass(*chunk, seed, [this](int x, int y, int z) {
@@ -65,6 +77,11 @@ void ExampleTerrainGeneratorWithTrees::GenerateVoxelData() {
 void ExampleTerrainGeneratorWithTrees::Generate(const NoiseLandscape& landscape) {
     if (!chunk || landscape.Side() != chunk->SideLength) return;
     landscape.Fill(*chunk);
+    PlantTrees(landscape);
+}
+
+void ExampleTerrainGeneratorWithTrees::PlantTrees(const NoiseLandscape& landscape) {
+    if (!chunk || landscape.Side() != chunk->SideLength) return;
     // The draws follow the pass order: slab by slab in x, inside a slab by y, then by z. Only
     // the slabs and rows that TreeCanFit allows can hold candidates.
     const int side = landscape.Side();

@@ -16,6 +16,7 @@ public:
     static constexpr std::uint16_t kLeavesBlock = 9;
 
     void GenerateVoxelData() override;
+    std::shared_ptr<PreparedChunkData> PrepareFill(const ChunkPlacement& placement) const override;
     // Fills the chunk from sampled columns and plants its trees, exactly as the voxel-by-voxel
     // pass over the same columns would leave it.
     void Generate(const NoiseLandscape& landscape);
@@ -28,6 +29,8 @@ public:
 
 private:
     int Side() const;
+    // The tree draws of a chunk filled from these columns, in pass order.
+    void PlantTrees(const NoiseLandscape& landscape);
     // A tree on surface voxel (x, y, z) as the voxel-by-voxel pass leaves it: the terrain writes
     // that the pass makes later overwrite the tree's cells.
     void PlantTree(const NoiseLandscape& landscape, int x, int y, int z);

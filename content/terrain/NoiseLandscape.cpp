@@ -61,16 +61,19 @@ void NoiseLandscape::SampleColumn(float X, float Z, float& h, float& t) {
 }
 
 bool NoiseLandscape::Sample(const Chunk& chunk, int seed) {
-    const int side = chunk.SideLength;
+    // The same matrix and product as Chunk::VoxelIndexToPosition.
+    return Sample(chunk.transform().LocalToWorld(), chunk.SideLength, chunk.ChunkIndex.y, seed);
+}
+
+bool NoiseLandscape::Sample(const glm::mat4& toWorld, int side, int chunkY, int seed) {
     if (side < 1 || side >= std::numeric_limits<std::int16_t>::max()) return false;
-    // The same matrix and product as Chunk::VoxelIndexToPosition. When local y feeds neither
-    // world x nor world z, its term adds only a zero, so y = 0 gives every voxel's x and z.
-    const glm::mat4 toWorld = chunk.transform().LocalToWorld();
+    // When local y feeds neither world x nor world z, its term adds only a zero, so y = 0 gives
+    // every voxel's x and z.
     if (toWorld[1][0] != 0.0f || toWorld[1][2] != 0.0f) return false;
 
     Reset(side);
     // Wide, so that no chunk index overflows; the heights convert to the same floats.
-    const long long baseY = static_cast<long long>(side) * chunk.ChunkIndex.y;
+    const long long baseY = static_cast<long long>(side) * chunkY;
     // Where wy + 1 is exactly the wy of the voxel above, the ground rule at y is the surface rule
     // at y + 1, so one boundary of the surface rule over y = 0 … side gives both prefixes.
     const bool oneBoundary = std::llabs(baseY) + side + 1 < kExactHeights;
@@ -159,9 +162,14 @@ void NoiseLandscape::SetColumns(int side, std::vector<std::int16_t> ground, std:
 }
 
 void NoiseLandscape::Fill(Chunk& chunk) const {
+    if (chunk.SideLength != side_) return;
+    Fill(chunk.VoxelData);
+}
+
+void NoiseLandscape::Fill(std::vector<std::uint16_t>& voxels) const {
     const int side = side_;
-    if (chunk.SideLength != side || chunk.GetDataLength() != side * side * side) return;
-    std::uint16_t* data = chunk.VoxelData.data();
+    if (static_cast<long long>(voxels.size()) != static_cast<long long>(side) * side * side) return;
+    std::uint16_t* data = voxels.data();
     for (int z = 0; z < side; ++z) {
         const std::int16_t* ground = &ground_[static_cast<std::size_t>(z) * side];
         const std::int16_t* surface = &surface_[static_cast<std::size_t>(z) * side];

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 namespace kv {
 
 class Chunk;
@@ -33,6 +35,9 @@ public:
     // lets world x or z depend on local y, as for a rotated chunk: then there are no columns and
     // PerVoxelPass has to be used.
     bool Sample(const Chunk& chunk, int seed);
+    // The same for a chunk of this side and index y whose transform has this local-to-world
+    // matrix: a pure function, safe on any thread.
+    bool Sample(const glm::mat4& toWorld, int side, int chunkY, int seed);
     // Columns given directly: y < ground gets 1, ground <= y < surface gets 2 (each 0 … side).
     void SetColumns(int side, std::vector<std::int16_t> ground, std::vector<std::int16_t> surface);
 
@@ -49,6 +54,8 @@ public:
 
     // Writes the sampled terrain into the chunk; voxels that get no write keep their value.
     void Fill(Chunk& chunk) const;
+    // The same into a chunk's array of side³ voxels.
+    void Fill(std::vector<std::uint16_t>& voxels) const;
 
     // The pass voxel by voxel, for chunks that Sample refuses. onSurface (may be empty) is called
     // in pass order for each voxel that got id 2 and not id 1, right after its writes.

@@ -17,9 +17,11 @@ void TerrainGenerator::InitializeGenerator() {
         Log::Error("Kavelt: A terrain generator on \"" + Object().name + "\" has no chunk to fill.");
         return;
     }
+    knownEmpty_.reset();
     GenerateVoxelData();
     const auto& data = chunk->VoxelData;
-    chunk->Empty = std::all_of(data.begin(), data.end(), [](std::uint16_t v) { return v == 0; });
+    chunk->Empty = knownEmpty_ ? *knownEmpty_ : std::all_of(data.begin(), data.end(), [](std::uint16_t v) { return v == 0; });
+    knownEmpty_.reset();
     chunk->VoxelsDone = true;
 }
 

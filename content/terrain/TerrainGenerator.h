@@ -1,6 +1,8 @@
 #pragma once
 // TerrainGenerator: fills a newly created chunk that has no stored data. The chunk template
 // carries exactly one generator next to its Chunk.
+#include <optional>
+
 #include "core/ChunkParts.h"
 #include "platform/Component.h"
 
@@ -18,6 +20,11 @@ public:
     void InitializeGenerator();
     void FillChunk() override { InitializeGenerator(); }
     virtual void GenerateVoxelData() {}
+
+protected:
+    // Set by a GenerateVoxelData that already knows whether the chunk came out empty (from work
+    // done ahead), so the chunk is not scanned again.
+    std::optional<bool> knownEmpty_;
 };
 
 }  // namespace kv

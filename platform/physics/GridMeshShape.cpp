@@ -18,6 +18,9 @@ GridMeshShape::GridMeshShape(std::span<const glm::vec3> vertices, const std::vec
                              glm::vec3 scale) {
     m_shapeType = CUSTOM_CONCAVE_SHAPE_TYPE;
     std::vector<Tri> all;
+    std::size_t indices = 0;
+    for (std::span<const int> list : lists) indices += list.size();
+    all.reserve(indices / 3);  // growing it piece by piece took more than the sorting
     for (std::span<const int> list : lists) {
         for (std::size_t i = 0; i + 2 < list.size(); i += 3) {
             Tri t;

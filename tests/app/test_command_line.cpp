@@ -47,6 +47,15 @@ TEST(CommandLine, ParsesFlags) {
     EXPECT_EQ(r.options->world, "demo");
     EXPECT_EQ(r.options->at, (std::array<float, 3>{0, 40.5f, -3}));
     EXPECT_TRUE(r.options->saveAtExit);
+    EXPECT_FALSE(r.options->workers);  // the pool keeps its size from the hardware
+}
+
+TEST(CommandLine, WorkersTakesAThreadCountFromNoneUp) {
+    for (int n : {0, 1, 14, kMostWorkers}) {
+        ParseResult r = ParseCommandLine({"--workers", std::to_string(n)});
+        ASSERT_TRUE(r.options) << r.error;
+        EXPECT_EQ(r.options->workers, n);
+    }
 }
 
 TEST(CommandLine, BadFlagsAndValuesNameTheFlag) {
@@ -66,6 +75,10 @@ TEST(CommandLine, BadFlagsAndValuesNameTheFlag) {
              {{"--save-at-exit"}, "kavelt: --save-at-exit needs --headless"},
              {{"--world", "../escape"}, "kavelt: --world: \"../escape\" cannot be a world name (no slashes, not . or ..)"},
              {{"--world", ".."}, "kavelt: --world: \"..\" cannot be a world name (no slashes, not . or ..)"},
+             {{"--workers"}, "kavelt: --workers needs a number of threads"},
+             {{"--workers", "-1"}, "kavelt: --workers: \"-1\" is not a whole number from 0 to 256"},
+             {{"--workers", "257"}, "kavelt: --workers: \"257\" is not a whole number from 0 to 256"},
+             {{"--workers", "two"}, "kavelt: --workers: \"two\" is not a whole number from 0 to 256"},
          }) {
         ParseResult r = ParseCommandLine(c.args);
         EXPECT_FALSE(r.options);
@@ -133,7 +146,7 @@ TEST(CommandLine, HelpListsEveryFlagOnce) {
     const std::string help = UsageText();
     for (const char* flag : {"--help", "--data DIR", "--headless", "--real-time", "--view", "--screenshot FILE",
                              "--frames N", "--world NAME", "--at X,Y,Z", "--look YAW,PITCH", "--input-script FILE",
-                             "--report FILE", "--save-at-exit"}) {
+                             "--report FILE", "--save-at-exit", "--workers N"}) {
         const std::string line = std::string("\n  ") + flag + " ";
         const std::size_t at = help.find(line);
         EXPECT_NE(at, std::string::npos) << flag;

@@ -1,0 +1,49 @@
+#include "core/MeshHandOvers.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "platform/Log.h"
+
+namespace kv {
+
+std::deque<MeshHandOvers::Entry>& MeshHandOvers::Queue() {
+    static std::deque<Entry> queue;
+    return queue;
+}
+
+std::size_t MeshHandOvers::Limit() {
+    // Enough to keep every worker busy while the main thread goes on, few enough that the
+    // flush at the end of a slice stays short.
+    return static_cast<std::size_t>(2 * std::max(WorkerPool::Shared().Workers(), 1) + 2);
+}
+
+void MeshHandOvers::Add(std::function<void()> work, std::function<void()> apply) {
+    while (Queue().size() >= Limit()) ApplyFront();
+    Queue().push_back({WorkerPool::Shared().Submit(std::move(work)), std::move(apply)});
+}
+
+void MeshHandOvers::ApplyFront() {
+    Entry e = std::move(Queue().front());
+    Queue().pop_front();
+    try {
+        e.task->Wait();
+    } catch (const std::exception& ex) {
+        Log::Error(std::string("Kavelt: A chunk mesh build failed: ") + ex.what());
+        return;
+    }
+    e.apply();
+}
+
+void MeshHandOvers::ApplyReady() {
+    while (!Queue().empty() && Queue().front().task->Done()) ApplyFront();
+}
+
+void MeshHandOvers::Flush() {
+    while (!Queue().empty()) ApplyFront();
+}
+
+void MeshHandOvers::Drop() { Queue().clear(); }
+
+}  // namespace kv

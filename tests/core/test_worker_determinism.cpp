@@ -1,0 +1,228 @@
+// The chunk work on worker threads gives the same world as on the main thread alone: the same
+// region files byte for byte and the same meshes and colliders, for 0, 1 and 14 workers, on one
+// path through a world with the real generator (trees), meshes, colliders and region files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/meshing/ChunkExtension.h"
+#include "content/meshing/ChunkMeshCreator.h"
+#include "content/storage/ChunkDataFiles.h"
+#include "content/terrain/ExampleTerrainGeneratorWithTrees.h"
+#include "core/Chunk.h"
+#include "core/ChunkManager.h"
+#include "core/ChunkPrefetch.h"
+#include "core/Engine.h"
+#include "core/MeshHandOvers.h"
+#include "core/Voxel.h"
+#include "platform/Files.h"
+#include "platform/Random.h"
+#include "platform/Rendering.h"
+#include "platform/Runtime.h"
+#include "platform/WorkerPool.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VoxelStatics.h"
+#include "tests/support/VoxelWorldFixture.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint16_t kNoCollideBlock = 8;
+
+// Everything a run leaves that must not depend on the number of workers.
+struct WorldRecord {
+    std::map<std::string, std::string> regionFiles;  // file name -> bytes
+    // Per chunk index text: every mesh of the chunk and its children, in child order, as text.
+    std::map<std::string, std::string> meshes;
+    std::size_t madeAhead = 0;
+};
+
+void AppendMesh(std::string& out, const char* what, const Mesh* m) {
+    out += what;
+    if (!m) {
+        out += " none\n";
+        return;
+    }
+    auto put = [&out](const void* data, std::size_t bytes) { out.append(static_cast<const char*>(data), bytes); };
+    out += " v" + std::to_string(m->VertexCount());
+    put(m->GetVertices().data(), m->GetVertices().size() * sizeof(glm::vec3));
+    put(m->GetUVs().data(), m->GetUVs().size() * sizeof(glm::vec2));
+    put(m->GetNormals().data(), m->GetNormals().size() * sizeof(glm::vec3));
+    for (int s = 0; s < m->SubMeshCount(); ++s) {
+        out += " s" + std::to_string(s);
+        put(m->GetTriangles(s).data(), m->GetTriangles(s).size() * sizeof(int));
+    }
+    out += "\n";
+}
+
+void AppendObject(std::string& out, const SceneObject& o) {
+    out += o.name + "\n";
+    if (auto* h = o.GetComponent<MeshHolder>()) AppendMesh(out, "render", h->sharedMesh.get());
+    if (auto* c = o.GetComponent<MeshCollider>()) {
+        AppendMesh(out, "collider", c->SharedMesh().get());
+        out += c->HasShape() ? "shape\n" : "no shape\n";
+    }
+    for (const Transform* child : o.transform().Children())
+        if (!child->Object().IsDestroyed()) AppendObject(out, child->Object());
+}
+
+class WorkerDeterminism : public testing::Test {
+protected:
+    ~WorkerDeterminism() override {
+        WorkerPool::SetSharedWorkers(WorkerPool::HardwareWorkers());
+        voxeltest::ResetVoxelStatics();
+    }
+
+    static SceneObject* Block(Runtime& rt, std::uint16_t id, Transparency t, ColliderType collider = ColliderType::cube) {
+        SceneObject* b = rt.CreateTemplate("block_" + std::to_string(id));
+        Voxel* v = b->AddComponent<Voxel>();
+        v->SetID(id);
+        v->VTransparency = t;
+        v->VColliderType = collider;
+        v->VTexture = {{static_cast<float>(id % 16), static_cast<float>(id / 16)}};
+        return b;
+    }
+
+    WorldRecord Run(int workers) {
+        test::TempFolder folder;
+        voxeltest::ResetVoxelStatics();
+        Files::SetDataFolder(folder.Path() + "/data");
+        WorkerPool::SetSharedWorkers(workers);
+        Random::Seed(99);
+        Engine::SetWorldName("same");
+        const std::size_t aheadBefore = ChunkPrefetch::Taken;
+        WorldRecord record;
+        {
+            Runtime rt;
+            PhysicsWorld physics(rt);
+            std::vector<SceneObject*> blocks(10, nullptr);
+            blocks[0] = Block(rt, 0, Transparency::semiTransparent, ColliderType::none);
+            for (std::uint16_t id : {1, 2, 6}) blocks[id] = Block(rt, id, Transparency::solid);
+            blocks[9] = Block(rt, 9, Transparency::semiTransparent);
+            blocks[kNoCollideBlock] = Block(rt, kNoCollideBlock, Transparency::transparent, ColliderType::none);
+
+            SceneObject* container = rt.CreateTemplate("MeshContainer");
+            container->AddComponent<MeshHolder>();
+            container->AddComponent<Renderer>()->materials = {Material{"blocks"}, Material{"clear"}};
+            container->AddComponent<ChunkExtension>();
+            SceneObject* noCollide = rt.CreateTemplate("ChunkCollider");
+            noCollide->AddComponent<MeshCollider>();
+            noCollide->AddComponent<ChunkExtension>();
+            SceneObject* chunkTemplate = rt.CreateTemplate("Chunk");
+            Chunk* c = chunkTemplate->AddComponent<Chunk>();
+            c->MeshContainer = container;
+            c->ChunkCollider = noCollide;
+            chunkTemplate->AddComponent<ChunkMeshCreator>();
+            chunkTemplate->AddComponent<ChunkDataFiles>();
+            chunkTemplate->AddComponent<ExampleTerrainGeneratorWithTrees>();
+            chunkTemplate->AddComponent<MeshHolder>();
+            chunkTemplate->AddComponent<Renderer>()->materials = {Material{"blocks"}, Material{"clear"}};
+            chunkTemplate->AddComponent<MeshCollider>();
+
+            SceneObject* engineObject = rt.CreateObject("Engine");
+            ChunkManager* manager = engineObject->AddComponent<ChunkManager>();
+            manager->ChunkObject = chunkTemplate;
+            auto engine = std::make_unique<Engine>();
+            engine->lBlocks = blocks;
+            engine->lChunkSideLength = 16;
+            engine->lHeightRange = 1;
+            engine->lChunkSpawnDistance = 2;
+            engine->lChunkDespawnDistance = 1;
+            engine->lTargetFPS = 60;
+            engine->lMaxChunkSaves = 1000;
+            engine->lSaveVoxelData = true;
+            engine->lGenerateMeshes = true;
+            engine->lGenerateColliders = true;
+            engine->lTextureUnit = 0.0625f;
+            engineObject->AttachComponent(std::move(engine));
+            rt.step(1.0 / 60);
+            Engine::WorldSeed = 4242;  // as a seed file would give it
+
+            // Slices of a fixed number of units: the pacing is the same whatever the workers do.
+            auto clock = std::make_shared<voxeltest::CountingBudgetClock>(7);
+            manager->frameStopwatch = clock;
+            auto idle = [&] {
+                for (int i = 0; i < 5000; ++i) {
+                    if (manager->Done && ChunkManager::ChunkUpdateQueue.empty() &&
+                        !manager->ProcessChunkQueueLoopActive && manager->SpawnQueue == 0)
+                        break;
+                    rt.step(1.0 / 60);
+                }
+                for (int i = 0; i < 3; ++i) rt.step(1.0 / 60);  // removals, late rebuilds
+            };
+
+            ChunkManager::SpawnChunks(0, 0, 0);
+            rt.step(1.0 / 60);
+            rt.step(1.0 / 60);
+            ChunkManager::SpawnChunks(1, 0, 0);  // stops the running sequence midway
+            idle();
+            EXPECT_EQ(ChunkPrefetch::Size(), 0u);  // what the stopped sequence guessed is gone
+            // Edits: a block rays hit but nothing collides with, and one on a chunk border.
+            for (const Index& at : {Index(1, 0, 0), Index(1, 1, 0)}) {
+                Chunk* chunk = ChunkManager::GetChunkComponent(at);
+                EXPECT_NE(chunk, nullptr);
+                if (!chunk) continue;
+                for (int y = 0; y < 16; ++y) chunk->SetVoxel(5, y, 5, kNoCollideBlock, true);
+                chunk->SetVoxel(0, 7, 3, 1, true);
+            }
+            rt.step(1.0 / 60);
+            ChunkManager::SpawnChunks(8, 0, 0);  // the first chunks go into the pending table
+            idle();
+            ChunkManager::SpawnChunks(1, 0, 0);  // and come back from it
+            idle();
+            EXPECT_EQ(MeshHandOvers::Pending(), 0u);
+            EXPECT_TRUE(ChunkDataFiles::SaveAllChunksInstant());
+
+            for (const auto& [index, chunk] : ChunkManager::Chunks) {
+                std::string& out = record.meshes[index.ToString()];
+                out += chunk->Empty ? "empty\n" : "";
+                AppendObject(out, chunk->Object());
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(Engine::WorldPath)) {
+                if (entry.path().filename() == "seed") continue;
+                FileResult<std::string> bytes = Files::ReadText(entry.path().string());
+                record.regionFiles[entry.path().filename().string()] = bytes ? *bytes.value : "unreadable";
+            }
+        }
+        record.madeAhead = ChunkPrefetch::Taken - aheadBefore;
+        return record;
+    }
+};
+
+TEST_F(WorkerDeterminism, ZeroOneAndFourteenWorkersMakeTheSameWorld) {
+    const WorldRecord alone = Run(0);
+    ASSERT_FALSE(alone.regionFiles.empty());
+    ASSERT_GT(alone.meshes.size(), 50u);
+    EXPECT_EQ(alone.madeAhead, 0u);
+    // The world is worth comparing: trees grew, and an edit left a no-collide child.
+    bool trees = false, noCollideChild = false;
+    for (const auto& [index, text] : alone.meshes) noCollideChild |= text.find("ChunkCollider(Clone)") != std::string::npos;
+    for (const auto& [name, bytes] : alone.regionFiles)
+        trees |= bytes.find('\x09') != std::string::npos;  // id 9, leaves, as a one-byte character
+    EXPECT_TRUE(trees);
+    EXPECT_TRUE(noCollideChild);
+
+    for (int workers : {1, 14}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        const WorldRecord record = Run(workers);
+        EXPECT_GT(record.madeAhead, 0u);  // the data was made on the workers, not just here
+        ASSERT_EQ(record.regionFiles.size(), alone.regionFiles.size());
+        for (const auto& [name, bytes] : alone.regionFiles) EXPECT_TRUE(record.regionFiles.at(name) == bytes) << name;
+        ASSERT_EQ(record.meshes.size(), alone.meshes.size());
+        for (const auto& [index, text] : alone.meshes) {
+            auto it = record.meshes.find(index);
+            ASSERT_NE(it, record.meshes.end()) << index;
+            EXPECT_TRUE(it->second == text) << "chunk " << index;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kv
