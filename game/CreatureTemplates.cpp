@@ -12,6 +12,7 @@
 #include "game/Sounds.h"
 #include "platform/Animator.h"
 #include "platform/Log.h"
+#include "game/BoxMesh.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
 #include "platform/audio/AudioSource.h"
@@ -22,30 +23,8 @@
 namespace kv {
 namespace {
 
-// A unit box with four corners per face for flat normals; `top` hangs it below its origin, so a
-// leg turns about its hip.
-std::shared_ptr<Mesh> MakeBox(bool top) {
-    const glm::vec3 shift = top ? glm::vec3(0, -0.5f, 0) : glm::vec3(0);
-    static constexpr glm::vec3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    std::vector<glm::vec3> vertices;
-    std::vector<int> triangles;
-    for (const glm::vec3& n : normals) {
-        const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(0, 0, n.y) : glm::vec3(-n.z, 0, n.x);
-        const glm::vec3 v = glm::cross(n, u);
-        const int base = static_cast<int>(vertices.size());
-        const glm::vec3 c = n * 0.5f + shift;
-        vertices.push_back(c - u * 0.5f - v * 0.5f);
-        vertices.push_back(c + u * 0.5f - v * 0.5f);
-        vertices.push_back(c + u * 0.5f + v * 0.5f);
-        vertices.push_back(c - u * 0.5f + v * 0.5f);
-        for (int i : {0, 1, 2, 0, 2, 3}) triangles.push_back(base + i);
-    }
-    auto m = std::make_shared<Mesh>();
-    m->SetVertices(vertices);
-    m->SetTriangles(triangles, 0);
-    m->RecalculateNormals();
-    return m;
-}
+// A leg hangs below its origin, so it turns about its hip.
+std::shared_ptr<Mesh> MakeBox(bool top) { return top ? MakeBoxMesh(glm::vec3(0, -0.5f, 0)) : MakeBoxMesh(); }
 
 const std::shared_ptr<Mesh>& CentredBox() {
     static const std::shared_ptr<Mesh> m = MakeBox(false);

@@ -1,10 +1,10 @@
 #include "game/NetworkScene.h"
 
-#include <array>
 #include <memory>
 #include <vector>
 
 #include "core/Engine.h"
+#include "game/BoxMesh.h"
 #include "interaction/ConnectionInitializer.h"
 #include "interaction/KaveltClient.h"
 #include "interaction/KaveltServer.h"
@@ -17,29 +17,7 @@
 namespace kv {
 namespace {
 
-// A unit box with four corners per face, so every face keeps its flat normal.
-std::shared_ptr<Mesh> AvatarBox() {
-    static const std::shared_ptr<Mesh> mesh = [] {
-        const std::array<glm::vec3, 6> normals = {glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0),
-                                                  glm::vec3(0, -1, 0), glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)};
-        std::vector<glm::vec3> vertices;
-        std::vector<int> triangles;
-        for (const glm::vec3& n : normals) {
-            const glm::vec3 u = glm::abs(n.y) > 0.5f ? glm::vec3(0, 0, n.y) : glm::vec3(-n.z, 0, n.x);
-            const glm::vec3 v = glm::cross(n, u);
-            const int base = static_cast<int>(vertices.size());
-            for (glm::vec2 k : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
-                vertices.push_back(n * 0.5f + u * (0.5f * k.x) + v * (0.5f * k.y));
-            for (int i : {0, 1, 2, 0, 2, 3}) triangles.push_back(base + i);
-        }
-        auto m = std::make_shared<Mesh>();
-        m->SetVertices(vertices);
-        m->SetTriangles(triangles, 0);
-        m->RecalculateNormals();
-        return m;
-    }();
-    return mesh;
-}
+std::shared_ptr<Mesh> AvatarBox() { return SharedBoxMesh(); }
 
 SceneObject* AvatarTemplate(Runtime& rt) {
     SceneObject* avatar = rt.CreateTemplate("Avatar");

@@ -1,13 +1,13 @@
 #include "game/ToolModels.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
-#include "player/ToolSwing.h"
+#include "game/BoxMesh.h"
 #include "platform/Animator.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
+#include "player/ToolSwing.h"
 
 namespace kv {
 namespace {
@@ -25,34 +25,7 @@ const glm::vec4 kGold{0.85f, 0.68f, 0.22f, 1};     // guard and pommel
 const glm::vec4 kIron{0.48f, 0.50f, 0.53f, 1};     // pickaxe head
 const glm::vec4 kDarkIron{0.28f, 0.29f, 0.31f, 1}; // hammer head
 
-// A unit box with its own four corners per face, so each face has its flat normal.
-std::shared_ptr<Mesh> BoxMesh() {
-    static const std::shared_ptr<Mesh> mesh = [] {
-        static constexpr std::array<glm::vec3, 6> normals = {
-            glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0),
-            glm::vec3(0, -1, 0), glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)};
-        std::vector<glm::vec3> vertices;
-        std::vector<int> triangles;
-        for (const glm::vec3& n : normals) {
-            // Two axes across the face, chosen so (u × v) = n keeps the winding outward.
-            const glm::vec3 u = glm::abs(n.y) > 0.5f ? glm::vec3(0, 0, n.y) : glm::vec3(-n.z, 0, n.x);
-            const glm::vec3 v = glm::cross(n, u);
-            const int base = static_cast<int>(vertices.size());
-            const glm::vec3 c = n * 0.5f;
-            vertices.push_back(c - u * 0.5f - v * 0.5f);
-            vertices.push_back(c + u * 0.5f - v * 0.5f);
-            vertices.push_back(c + u * 0.5f + v * 0.5f);
-            vertices.push_back(c - u * 0.5f + v * 0.5f);
-            for (int i : {0, 1, 2, 0, 2, 3}) triangles.push_back(base + i);
-        }
-        auto m = std::make_shared<Mesh>();
-        m->SetVertices(vertices);
-        m->SetTriangles(triangles, 0);
-        m->RecalculateNormals();
-        return m;
-    }();
-    return mesh;
-}
+std::shared_ptr<Mesh> BoxMesh() { return SharedBoxMesh(); }
 
 SceneObject* NewObject(SceneObject& parent, const std::string& name) {
     Runtime& rt = parent.Owner();
