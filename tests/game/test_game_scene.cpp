@@ -79,9 +79,14 @@ protected:
     SceneObject* Player() const { return rt.FindWithTag("Player"); }
     CharacterController* Body() const { return Player()->GetComponent<CharacterController>(); }
     bool Grounded() const { return Player() && Body()->enabled && Body()->isGrounded(); }
+    // Until the player stands on the ground and the loading screen, which covers the HUD, is gone.
     bool StepUntilGrounded(int maxFrames = 900) {
-        for (int i = 0; i < maxFrames && !Grounded(); ++i) Step();
-        return Grounded();
+        auto loading = [this] {
+            SceneObject* screen = rt.FindWithTag("Loading");
+            return screen && screen->activeSelf();
+        };
+        for (int i = 0; i < maxFrames && (!Grounded() || loading()); ++i) Step();
+        return Grounded() && !loading();
     }
     // A finger (the mouse's left button) down on the element's centre in one frame, up in the next.
     void Press(UiElement* e) {
