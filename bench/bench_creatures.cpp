@@ -2,6 +2,8 @@
 // runs exactly one fixed step, with 0 (the baseline), 100, 500 and 2000 creatures of the game's
 // templates standing after they have settled, and with as many hostile ones chasing the player.
 // "us_per_creature" is the frame time above the empty frame of the same world, per creature.
+// The *Reference runs are the baseline: the physics world runs every query through all of
+// Bullet's own steps, without the shortcuts that leave out work whose answer is known.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -133,13 +135,14 @@ struct World {
     std::vector<YaratikYonetimi*> creatures;
 };
 
-void Run(benchmark::State& state, bool chasing) {
+void Run(benchmark::State& state, bool chasing, bool reference) {
     World w;
     const int n = static_cast<int>(state.range(0));
     const double empty = w.FrameSeconds(50);  // the baseline: this world without creatures
     w.Spawn(n, chasing);
     if (chasing)
         for (YaratikYonetimi* c : w.creatures) c->saldir = true;
+    w.physics.UseReferenceQueries(reference);
     w.rt.step(kStep);
     double total = 0;
     for (auto _ : state) {
@@ -156,11 +159,15 @@ void Run(benchmark::State& state, bool chasing) {
     state.counters["us_per_creature"] = n > 0 ? (frame - empty) * 1e6 / n : 0;
 }
 
-void BM_CreaturesStanding(benchmark::State& state) { Run(state, false); }
-void BM_CreaturesChasing(benchmark::State& state) { Run(state, true); }
+void BM_CreaturesStanding(benchmark::State& state) { Run(state, false, false); }
+void BM_CreaturesStandingReference(benchmark::State& state) { Run(state, false, true); }
+void BM_CreaturesChasing(benchmark::State& state) { Run(state, true, false); }
+void BM_CreaturesChasingReference(benchmark::State& state) { Run(state, true, true); }
 
 BENCHMARK(BM_CreaturesStanding)->Arg(0)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_CreaturesStandingReference)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_CreaturesChasing)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_CreaturesChasingReference)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 }  // namespace kv

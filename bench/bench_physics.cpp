@@ -192,6 +192,7 @@ BENCHMARK(BM_VoxelRaycastRange5)->Unit(benchmark::kMicrosecond);
 
 void BM_CharacterControllerMoveOnTerrain(benchmark::State& state) {
     Terrain t;
+    t.physics.UseReferenceQueries(state.range(0) != 0);  // 1: the baseline, every query in full
     SceneObject* player = t.rt.CreateObject("player");
     player->transform().SetPosition(t.surfacePoint + glm::vec3(0, 1.1f, 0));
     auto* cc = player->AddComponent<CharacterController>();
@@ -207,7 +208,7 @@ void BM_CharacterControllerMoveOnTerrain(benchmark::State& state) {
     }
     state.counters["grounded"] = static_cast<double>(grounded) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CharacterControllerMoveOnTerrain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CharacterControllerMoveOnTerrain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // What every fixed step costs with the terrain loaded: following every collider's transform
 // (none moved) and looking for trigger overlaps (none here), beside one bare ray.

@@ -1,10 +1,15 @@
 #include "platform/physics/CharacterController.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "platform/physics/BulletConvert.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/GridMeshShape.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace kv {
@@ -62,7 +67,138 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
 
 glm::vec3 Horizontal(glm::vec3 v) { return {v.x, 0, v.z}; }
 
+// Beyond this reach one Move's queries walk the broadphase each on their own.
+constexpr float kMaxNearbyReach = 64;
+// Bullet's time of impact stops within this distance; triangles further off are never hit.
+constexpr float kImpactDistance = 0.001f;
+constexpr float kReachSlack = 0.001f;  // for rounding in the distance tests
+
+bool BoxesOverlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, const btVector3& bHi) {
+    return aLo.x() <= bHi.x() && aHi.x() >= bLo.x() && aLo.y() <= bHi.y() && aHi.y() >= bLo.y() &&
+           aLo.z() <= bHi.z() && aHi.z() >= bLo.z();
+}
+
+// Whether the segment p-q meets the box; a little generous, never stricter than the broadphase.
+bool SegmentMeetsBox(const btVector3& p, const btVector3& q, const btVector3& lo, const btVector3& hi) {
+    const btVector3 d = q - p;
+    float t0 = 0, t1 = 1;
+    for (int a = 0; a < 3; ++a) {
+        const float l = lo[a] - kReachSlack, h = hi[a] + kReachSlack;
+        if (std::abs(d[a]) < 1e-12f) {
+            if (p[a] < l || p[a] > h) return false;
+            continue;
+        }
+        float ta = (l - p[a]) / d[a], tb = (h - p[a]) / d[a];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool IsIdentity(const btMatrix3x3& m) {
+    return m[0] == btVector3(1, 0, 0) && m[1] == btVector3(0, 1, 0) && m[2] == btVector3(0, 0, 1);
+}
+
+float SegmentDistance2(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
+    const glm::vec2 ab = b - a;
+    const float l = glm::dot(ab, ab);
+    const float t = l > 0 ? std::clamp(glm::dot(p - a, ab) / l, 0.0f, 1.0f) : 0.0f;
+    const glm::vec2 d = p - (a + ab * t);
+    return glm::dot(d, d);
+}
+
+// Whether the segment p0-p1 stays further than `reach` from the triangle t, in the plane.
+bool FurtherThan(glm::vec2 p0, glm::vec2 p1, const glm::vec2 t[3], float reach) {
+    auto perp = [](glm::vec2 v) { return glm::vec2(-v.y, v.x); };
+    auto separates = [&](glm::vec2 axis) {
+        const float a0 = glm::dot(p0, axis), a1 = glm::dot(p1, axis);
+        const float b0 = glm::dot(t[0], axis), b1 = glm::dot(t[1], axis), b2 = glm::dot(t[2], axis);
+        return std::max(a0, a1) < std::min(b0, std::min(b1, b2)) || std::max(b0, std::max(b1, b2)) < std::min(a0, a1);
+    };
+    const glm::vec2 axes[4] = {perp(p1 - p0), perp(t[1] - t[0]), perp(t[2] - t[1]), perp(t[0] - t[2])};
+    bool apart = false;
+    for (glm::vec2 axis : axes) apart = apart || (glm::dot(axis, axis) > 0 && separates(axis));
+    if (!apart) return false;
+    // Apart, the nearest points are an end of one and a point on an edge of the other.
+    float best = std::numeric_limits<float>::max();
+    for (int i = 0; i < 3; ++i) {
+        const glm::vec2 a = t[i], b = t[(i + 1) % 3];
+        best = std::min({best, SegmentDistance2(p0, a, b), SegmentDistance2(p1, a, b), SegmentDistance2(a, p0, p1)});
+    }
+    return best > reach * reach;
+}
+
+// Bullet's sweep of a convex shape over a concave one, triangle by triangle, reporting to the
+// result as Bullet's own sweep does. When an upright capsule sweeps an unrotated mesh, the
+// triangles its axis never comes within reach of are left out: their time of impact would be
+// worked out only to find no hit.
+struct MeshSweep final : btTriangleConvexcastCallback {
+    MeshSweep(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+              const btCollisionObject* object, btCollisionWorld::ConvexResultCallback& result)
+        : btTriangleConvexcastCallback(shape, from, to, object->getWorldTransform(),
+                                       object->getCollisionShape()->getMargin()),
+          object(object), result(result) {}
+    const btCollisionObject* object;
+    btCollisionWorld::ConvexResultCallback& result;
+    bool filter = false;
+    btVector3 p0{0, 0, 0}, p1{0, 0, 0};  // the capsule's centre in the mesh's space, from and to
+    float halfHeight = 0, reach = 0;
+
+    bool OutOfReach(const btVector3* t) const {
+        btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+        const float len = n.length();
+        if (len > 1e-12f) {
+            // Every point of the swept axis further than reach on one side of the plane.
+            n /= len;
+            const btVector3 up(0, halfHeight, 0);
+            const float d[4] = {n.dot(p0 - up - t[0]), n.dot(p0 + up - t[0]), n.dot(p1 - up - t[0]),
+                                n.dot(p1 + up - t[0])};
+            const float lo = std::min({d[0], d[1], d[2], d[3]}), hi = std::max({d[0], d[1], d[2], d[3]});
+            if (lo > reach || hi < -reach) return true;
+        }
+        // Seen from above, the axis is a point moving along a segment.
+        const glm::vec2 flat[3] = {{t[0].x(), t[0].z()}, {t[1].x(), t[1].z()}, {t[2].x(), t[2].z()}};
+        return FurtherThan({p0.x(), p0.z()}, {p1.x(), p1.z()}, flat, reach);
+    }
+
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override {
+        if (filter && OutOfReach(triangle)) return;
+        btTriangleConvexcastCallback::processTriangle(triangle, partId, triangleIndex);
+    }
+    btScalar reportHit(const btVector3& normal, const btVector3& point, btScalar fraction, int partId,
+                       int triangleIndex) override {
+        if (fraction > result.m_closestHitFraction) return fraction;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = partId;
+        info.m_triangleIndex = triangleIndex;
+        btCollisionWorld::LocalConvexResult hit(object, &info, normal, point, fraction);
+        return result.addSingleResult(hit, true);
+    }
+};
+
 }  // namespace
+
+// The colliders one Move may touch, from one broadphase query around its start: its sweeps and
+// contact tests run over this list instead of walking the broadphase each time. The list keeps
+// the broadphase's order, so hits at equal distances resolve as they would there. A query that
+// reaches outside the box searched walks the broadphase as usual.
+struct CharacterController::Nearby {
+    struct Entry {
+        btCollisionObject* object;
+        btVector3 lo, hi;  // its broadphase box
+        const GridMeshShape* grid;
+    };
+    std::vector<Entry> entries;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    bool valid = false;
+
+    bool Covers(const btVector3& a, const btVector3& b) const {
+        return valid && a.x() >= lo.x() && a.y() >= lo.y() && a.z() >= lo.z() && b.x() <= hi.x() &&
+               b.y() <= hi.y() && b.z() <= hi.z();
+    }
+};
 
 struct CharacterController::Slide {
     glm::vec3 end{0};
@@ -75,19 +211,80 @@ std::unique_ptr<btCollisionShape> CharacterController::BuildShape(glm::vec3 scal
     return MakeCapsule(radius, height, scale);
 }
 
-bool CharacterController::SweepClosest(glm::vec3 from, glm::vec3 to, float& fraction, glm::vec3& normal) const {
+void CharacterController::FindNearby(glm::vec3 centre, float reach, float rise, Nearby& out) const {
+    out.entries.clear();
+    out.valid = false;
+    if (World()->ReferenceQueries() || !(reach <= kMaxNearbyReach)) return;
+    struct Gather final : btBroadphaseAabbCallback {
+        Gather(const Collider& self, std::vector<Nearby::Entry>& found) : self(self), found(found) {}
+        const Collider& self;
+        std::vector<Nearby::Entry>& found;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            const Collider* c = bt::ColliderOf(o);
+            if (c && bt::Touches(self, *c))
+                found.push_back({o, proxy->m_aabbMin, proxy->m_aabbMax,
+                                 dynamic_cast<const GridMeshShape*>(o->getCollisionShape())});
+            return true;
+        }
+    };
+    btVector3 lo, hi;
+    Body()->getCollisionShape()->getAabb(btTransform(btQuaternion::getIdentity(), bt::ToBt(centre)), lo, hi);
+    out.lo = lo - btVector3(reach, reach, reach);
+    out.hi = hi + btVector3(reach, reach + rise, reach);
+    Gather gather(*this, out.entries);
+    World()->CollisionWorld().getBroadphase()->aabbTest(out.lo, out.hi, gather);
+    out.valid = true;
+}
+
+bool CharacterController::SweepClosest(glm::vec3 from, glm::vec3 to, float& fraction, glm::vec3& normal,
+                                       const Nearby& near) const {
     if (glm::length(to - from) < 1e-7f) return false;
     const auto* shape = static_cast<const btConvexShape*>(Body()->getCollisionShape());
     btTransform a(btQuaternion::getIdentity(), bt::ToBt(from)), b(btQuaternion::getIdentity(), bt::ToBt(to));
     SweepCallback cb(*this, a.getOrigin(), b.getOrigin());
-    World()->CollisionWorld().convexSweepTest(shape, a, b, cb);
+    btVector3 extLo, extHi;  // the capsule's box around its centre
+    shape->getAabb(btTransform::getIdentity(), extLo, extHi);
+    btVector3 lo = a.getOrigin(), hi = a.getOrigin();
+    lo.setMin(b.getOrigin());
+    hi.setMax(b.getOrigin());
+    if (near.Covers(lo + extLo, hi + extHi)) {
+        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+        for (const Nearby::Entry& e : near.entries) {
+            if (cb.m_closestHitFraction == 0) break;  // as Bullet's sweep: nothing can be nearer
+            // The broadphase's test: the centre's path through the box grown by the capsule's.
+            if (!SegmentMeetsBox(a.getOrigin(), b.getOrigin(), e.lo - extHi, e.hi - extLo)) continue;
+            if (!e.grid) {
+                btCollisionWorld::objectQuerySingle(shape, a, b, e.object, e.object->getCollisionShape(),
+                                                    e.object->getWorldTransform(), cb, 0);
+                continue;
+            }
+            MeshSweep sweep(shape, a, b, e.object, cb);
+            sweep.m_hitFraction = cb.m_closestHitFraction;
+            const btTransform toMesh = e.object->getWorldTransform().inverse();
+            sweep.p0 = toMesh * a.getOrigin();
+            sweep.p1 = toMesh * b.getOrigin();
+            btVector3 boxLo, boxHi;
+            shape->getAabb(btTransform(toMesh.getBasis() * b.getBasis()), boxLo, boxHi);
+            btVector3 meshLo = sweep.p0, meshHi = sweep.p0;
+            meshLo.setMin(sweep.p1);
+            meshHi.setMax(sweep.p1);
+            sweep.filter = capsule->getUpAxis() == 1 && IsIdentity(toMesh.getBasis());
+            sweep.halfHeight = capsule->getHalfHeight();
+            sweep.reach = capsule->getRadius() + e.grid->getMargin() + kImpactDistance + kReachSlack;
+            e.grid->processAllTriangles(&sweep, meshLo + boxLo, meshHi + boxHi);
+        }
+    } else {
+        World()->CollisionWorld().convexSweepTest(shape, a, b, cb);
+    }
     if (!cb.hasHit()) return false;
     fraction = cb.m_closestHitFraction;
     normal = bt::ToGlm(cb.m_hitNormalWorld);
     return true;
 }
 
-CharacterController::Slide CharacterController::SlideMove(glm::vec3 from, glm::vec3 motion, int passes) const {
+CharacterController::Slide CharacterController::SlideMove(glm::vec3 from, glm::vec3 motion, int passes,
+                                                          const Nearby& near) const {
     Slide s;
     s.end = from;
     const float minSteepY = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
@@ -100,7 +297,7 @@ CharacterController::Slide CharacterController::SlideMove(glm::vec3 from, glm::v
         float f = 0;
         glm::vec3 n(0);
         // The sweep reaches one skin width further so that resting contact is seen.
-        if (!SweepClosest(s.end, s.end + dir * (len + skinWidth), f, n)) {
+        if (!SweepClosest(s.end, s.end + dir * (len + skinWidth), f, n, near)) {
             s.end += remaining;
             break;
         }
@@ -133,12 +330,21 @@ CharacterController::Slide CharacterController::SlideMove(glm::vec3 from, glm::v
     return s;
 }
 
-glm::vec3 CharacterController::Depenetrate(glm::vec3 centre) const {
+glm::vec3 CharacterController::Depenetrate(glm::vec3 centre, const Nearby& near) const {
     btCollisionObject* body = Body();
+    btCollisionWorld& world = World()->CollisionWorld();
     for (int i = 0; i < 4; ++i) {
         body->setWorldTransform(btTransform(btQuaternion::getIdentity(), bt::ToBt(centre)));
         PenetrationCallback cb(*this, body);
-        World()->CollisionWorld().contactTest(body, cb);
+        btVector3 lo, hi;
+        body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+        if (near.Covers(lo, hi)) {
+            // Only what overlaps the capsule's box can be entered; the broadphase finds no other.
+            for (const Nearby::Entry& e : near.entries)
+                if (BoxesOverlap(lo, hi, e.lo, e.hi)) world.contactPairTest(body, e.object, cb);
+        } else {
+            world.contactTest(body, cb);
+        }
         if (cb.deepest > -1e-4f) break;
         centre += bt::ToGlm(cb.push) * 1.01f;
     }
@@ -162,8 +368,13 @@ std::uint8_t CharacterController::Move(glm::vec3 motion) {
         return flags_ = CollidedNone;
     }
     const glm::vec3 offset = ShapeOffset();
-    const glm::vec3 start = Depenetrate(t.position() + offset);
-    Slide s = SlideMove(start, motion, 4);
+    // Every query below stays within this reach of the start (and the step offset above it),
+    // unless pushed out of something further than the slack allows.
+    thread_local Nearby near;
+    const float reach = glm::length(motion) + 2 * std::max(skinWidth, 0.0f) + 0.02f;
+    FindNearby(t.position() + offset, reach, std::max(stepOffset, 0.0f), near);
+    const glm::vec3 start = Depenetrate(t.position() + offset, near);
+    Slide s = SlideMove(start, motion, 4, near);
 
     const glm::vec3 flat = Horizontal(motion);
     const bool blocked = glm::length(Horizontal(s.end - start)) < glm::length(flat) - 1e-4f;
@@ -173,11 +384,11 @@ std::uint8_t CharacterController::Move(glm::vec3 motion) {
         glm::vec3 n(0);
         const glm::vec3 up(0, stepOffset, 0);
         glm::vec3 raised = start + up;
-        if (SweepClosest(start, start + up + glm::vec3(0, skinWidth, 0), f, n))
+        if (SweepClosest(start, start + up + glm::vec3(0, skinWidth, 0), f, n, near))
             raised = start + glm::vec3(0, std::max(0.0f, f * (stepOffset + skinWidth) - skinWidth), 0);
-        Slide across = SlideMove(raised, flat, 4);
+        Slide across = SlideMove(raised, flat, 4, near);
         const float drop = (raised.y - start.y) - std::min(0.0f, motion.y) + skinWidth;
-        Slide down = SlideMove(across.end, glm::vec3(0, -drop, 0), 1);
+        Slide down = SlideMove(across.end, glm::vec3(0, -drop, 0), 1, near);
         const float minSteepY = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
         const float gained = glm::length(Horizontal(across.end - start)) - glm::length(Horizontal(s.end - start));
         if ((down.flags & CollidedBelow) && down.groundY >= minSteepY - 1e-4f && gained > 1e-3f) {
@@ -186,6 +397,7 @@ std::uint8_t CharacterController::Move(glm::vec3 motion) {
         }
     }
 
+    near.entries.clear();  // nothing kept past this Move
     t.SetPosition(s.end - offset);
     PlaceBody();
     flags_ = s.flags;

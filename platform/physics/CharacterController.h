@@ -40,9 +40,11 @@ protected:
 
 private:
     struct Slide;
-    Slide SlideMove(glm::vec3 from, glm::vec3 motion, int passes) const;
-    bool SweepClosest(glm::vec3 from, glm::vec3 to, float& fraction, glm::vec3& normal) const;
-    glm::vec3 Depenetrate(glm::vec3 centre) const;
+    struct Nearby;
+    void FindNearby(glm::vec3 centre, float reach, float rise, Nearby& out) const;
+    Slide SlideMove(glm::vec3 from, glm::vec3 motion, int passes, const Nearby& near) const;
+    bool SweepClosest(glm::vec3 from, glm::vec3 to, float& fraction, glm::vec3& normal, const Nearby& near) const;
+    glm::vec3 Depenetrate(glm::vec3 centre, const Nearby& near) const;
     void PlaceBody();
 
     bool grounded_ = false;

@@ -32,32 +32,132 @@ bool Contains(const btCollisionObject& o, const btVector3& world) {
     }
 }
 
+// Squared distance between the segments p0-p1 and q0-q1.
+float SegmentsDistance2(const btVector3& p0, const btVector3& p1, const btVector3& q0, const btVector3& q1) {
+    const btVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const float a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    float s = 0, t = 0;
+    if (a <= 1e-12f && e <= 1e-12f) return r.length2();
+    if (a <= 1e-12f) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = d1.dot(r);
+        if (e <= 1e-12f) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = d1.dot(d2), denom = a * e - b * b;
+            s = denom > 0 ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    return (p0 + d1 * s - (q0 + d2 * t)).length2();
+}
+
+// Whether the segment p-q meets the box lo-hi.
+bool SegmentMeetsBox(const btVector3& p, const btVector3& q, const btVector3& lo, const btVector3& hi) {
+    const btVector3 d = q - p;
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-12f) {
+            if (p[i] < lo[i] || p[i] > hi[i]) return false;
+            continue;
+        }
+        float ta = (lo[i] - p[i]) / d[i], tb = (hi[i] - p[i]) / d[i];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Whether a ray from `from` to `to` passes a box or a capsule by more than Bullet's ray test
+// could ever count as a hit; its narrow test, an iterative one, is then left out.
+bool PlainlyMissed(const btCollisionObject& o, const btVector3& from, const btVector3& to) {
+    constexpr float kSlack = 0.05f;  // well beyond the ray test's own tolerance
+    const btCollisionShape* shape = o.getCollisionShape();
+    const btVector3 a = o.getWorldTransform().invXform(from), b = o.getWorldTransform().invXform(to);
+    switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin() +
+                                btVector3(kSlack, kSlack, kSlack);
+            return !SegmentMeetsBox(a, b, -h, h);
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* c = static_cast<const btCapsuleShape*>(shape);
+            btVector3 top(0, 0, 0);
+            top[c->getUpAxis()] = c->getHalfHeight();
+            const float reach = c->getRadius() + kSlack;
+            return SegmentsDistance2(a, b, -top, top) > reach * reach;
+        }
+        default:
+            return false;
+    }
+}
+
 // The closest hit on the layers of a mask, skipping colliders that take no part and solid
 // colliders the ray starts in (a camera inside the player's capsule looks out of it).
 struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const btVector3& from, const btVector3& to, std::uint32_t mask, bool triggers)
-        : ClosestRayResultCallback(from, to), mask(mask), triggers(triggers) {}
+    RayCallback(const btVector3& from, const btVector3& to, std::uint32_t mask, bool triggers, bool reference)
+        : ClosestRayResultCallback(from, to), mask(mask), triggers(triggers), reference(reference) {}
     std::uint32_t mask;
-    bool triggers;
+    bool triggers, reference;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const Collider* c = bt::ColliderOf(o);
         if (!c || !c->Participates() || (c->isTrigger && !triggers)) return false;
-        return ((mask >> c->Object().layer()) & 1u) && !Contains(*o, m_rayFromWorld);
+        return ((mask >> c->Object().layer()) & 1u) && !Contains(*o, m_rayFromWorld) &&
+               (reference || !PlainlyMissed(*o, m_rayFromWorld, m_rayToWorld));
     }
 };
 
+// Whether two objects are plainly apart, further than any contact Bullet would report as
+// touching: their boxes apart, or a capsule's axis far from a box. Their narrow test is left out.
+bool PlainlyApart(const btCollisionObject& a, const btCollisionObject& b) {
+    constexpr float kSlack = 0.01f;
+    btVector3 aLo, aHi, bLo, bHi;
+    a.getCollisionShape()->getAabb(a.getWorldTransform(), aLo, aHi);
+    b.getCollisionShape()->getAabb(b.getWorldTransform(), bLo, bHi);
+    for (int i = 0; i < 3; ++i)
+        if (aLo[i] > bHi[i] + kSlack || bLo[i] > aHi[i] + kSlack) return true;
+    const btCollisionObject* box = &a;
+    const btCollisionObject* capsule = &b;
+    if (box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) std::swap(box, capsule);
+    if (box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+        capsule->getCollisionShape()->getShapeType() != CAPSULE_SHAPE_PROXYTYPE)
+        return false;
+    // The capsule's axis missing the box grown by its radius keeps it further off than that.
+    const auto* c = static_cast<const btCapsuleShape*>(capsule->getCollisionShape());
+    btVector3 top(0, 0, 0);
+    top[c->getUpAxis()] = c->getHalfHeight();
+    const btTransform& ct = capsule->getWorldTransform();
+    const btVector3 grow(c->getRadius() + kSlack, c->getRadius() + kSlack, c->getRadius() + kSlack);
+    const btVector3 h = static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin() + grow;
+    const btVector3 p = box->getWorldTransform().invXform(ct * -top), q = box->getWorldTransform().invXform(ct * top);
+    return !SegmentMeetsBox(p, q, -h, h);
+}
+
 // Records every collider that overlaps a trigger.
 struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
-    OverlapCallback(const Collider& trigger, const btCollisionObject* self) : trigger(trigger), self(self) {}
+    OverlapCallback(const Collider& trigger, const btCollisionObject* self, bool reference)
+        : trigger(trigger), self(self), reference(reference) {}
     const Collider& trigger;
     const btCollisionObject* self;
+    bool reference;
     std::vector<Collider*> found;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const Collider* c = bt::ColliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return c && bt::Touches(trigger, *c);
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const Collider* c = bt::ColliderOf(o);
+        return c && bt::Touches(trigger, *c) && (reference || !PlainlyApart(*self, *o));
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                              const btCollisionObjectWrapper* b, int, int) override {
@@ -85,13 +185,20 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(&runtime) {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     // Queries walk the broadphase tree; no pair list is kept because nothing simulates.
     pairs_ = std::make_unique<btNullPairCache>();
-    broadphase_ = std::make_unique<btDbvtBroadphase>(pairs_.get());
+    auto broadphase = std::make_unique<btDbvtBroadphase>(pairs_.get());
+    broadphase->m_deferedcollide = true;  // no pairs are kept: moving a proxy need not look for any
+    broadphase_ = std::move(broadphase);
     world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
     Worlds().emplace_back(runtime_, this);
     runtime_->AddService(this);
 }
 
 PhysicsWorld::PhysicsWorld() : PhysicsWorld(Runtime::Current()) {}
+
+void PhysicsWorld::UseReferenceQueries(bool on) {
+    reference_ = on;
+    static_cast<btDbvtBroadphase*>(broadphase_.get())->m_deferedcollide = !on;
+}
 
 PhysicsWorld::~PhysicsWorld() {
     runtime_->RemoveService(this);
@@ -190,7 +297,7 @@ void PhysicsWorld::DeliverTriggers() {
     std::vector<std::pair<Collider*, Collider*>> entered;
     for (Collider* t : colliders_) {
         if (!t->isTrigger || !t->inWorld_ || !t->Participates()) continue;
-        OverlapCallback cb(*t, t->body_.get());
+        OverlapCallback cb(*t, t->body_.get(), reference_);
         world_->contactTest(t->body_.get(), cb);
         for (Collider* o : cb.found) {
             auto key = std::make_pair(t->id_, o->id_);
@@ -215,7 +322,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
     const float dist = std::min(maxDistance, 1e6f);
     const glm::vec3 dir = direction / len;
     const btVector3 from = bt::ToBt(origin), to = bt::ToBt(origin + dir * dist);
-    RayCallback cb(from, to, layerMask, hitTriggers);
+    RayCallback cb(from, to, layerMask, hitTriggers, reference_);
     world_->rayTest(from, to, cb);
     if (!cb.hasHit()) return std::nullopt;
     RaycastHit hit;

@@ -45,6 +45,11 @@ public:
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                       std::uint32_t layerMask, bool hitTriggers);
 
+    // For benchmarks and tests only: every query runs all of Bullet's own steps, none of the
+    // shortcuts that leave out work whose answer is known (the reference those must match).
+    void UseReferenceQueries(bool on);
+    bool ReferenceQueries() const { return reference_; }
+
     btCollisionWorld& CollisionWorld() { return *world_; }
     std::size_t ColliderCount() const { return colliders_.size(); }
     Runtime& Owner() const { return *runtime_; }
@@ -68,6 +73,7 @@ private:
     std::vector<Collider*> dirty_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> overlaps_;  // (trigger, other) last step
     std::uint64_t nextId_ = 1;
+    bool reference_ = false;
 };
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "PhysicsVoxelWorld.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/FirstPersonMotor.h"
@@ -53,6 +55,65 @@ TEST_F(TerrainControllerTest, DroppedOntoGeneratedTerrainItLandsAndIsGrounded) {
     for (int x : {15, 16})
         for (int z : {15, 16}) highest = std::max(highest, SurfaceY(x, z, 6 * S - 1));
     EXPECT_NEAR(Feet(cc), highest, 0.05f);
+}
+
+// Move's usual queries leave out work whose answer is known (one broadphase query per move,
+// triangles out of reach, plainly missed shapes); the reference queries do all of Bullet's work.
+// Random moves over generated terrain among other controllers: short steps, long slides, falls
+// and moves from inside another capsule end in the same place with the same report both ways.
+TEST_F(TerrainControllerTest, MovesReachWhatTheReferenceQueriesReach) {
+    StartPhysicsWorld(S);
+    UseGeneratedTerrain();
+    SpawnBox({0, 0, 0}, {1, 5, 1});
+    std::mt19937 rng(12);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto standOn = [&](float x, float z, float above) {
+        return glm::vec3(x, SurfaceY(static_cast<int>(std::round(x)), static_cast<int>(std::round(z)), 6 * S - 1) + above, z);
+    };
+    for (int i = 0; i < 8; ++i) {  // others to run into, standing about the middle
+        SceneObject* o = rt.CreateObject("other");
+        o->transform().SetPosition(standOn(uniform(12, 20), uniform(12, 20), 1.2f));
+        o->AddComponent<CharacterController>()->radius = uniform(0.3f, 0.6f);
+    }
+    CharacterController* cc = Player({16, 80, 16});
+    motor->enabled = false;  // only the moves below move it
+    rt.step(kStep);
+    int touched = 0, sides = 0, grounded = 0;
+    for (int i = 0; i < 400; ++i) {
+        const glm::vec3 start = standOn(uniform(11, 21), uniform(11, 21), uniform(0.9f, 2.5f));
+        glm::vec3 motion(uniform(-0.8f, 0.8f), uniform(-1.0f, 0.3f), uniform(-0.8f, 0.8f));
+        if (i % 40 == 0) motion *= 100.0f;  // far beyond the reach one query covers
+        struct Result {
+            glm::vec3 at;
+            std::uint8_t flags, settled;
+            bool grounded;
+        } r[2];
+        for (int reference = 0; reference < 2; ++reference) {
+            physics.UseReferenceQueries(reference != 0);
+            cc->transform().SetPosition(start);
+            physics.SyncTransforms();
+            r[reference].settled = cc->Move({0, -0.05f, 0});
+            r[reference].flags = cc->Move(motion);
+            r[reference].at = cc->transform().position();
+            r[reference].grounded = cc->isGrounded();
+        }
+        SCOPED_TRACE(::testing::Message() << "move " << i << " from " << start.x << " " << start.y << " " << start.z
+                                          << " by " << motion.x << " " << motion.y << " " << motion.z);
+        EXPECT_NEAR(r[0].at.x, r[1].at.x, 1e-4f);
+        EXPECT_NEAR(r[0].at.y, r[1].at.y, 1e-4f);
+        EXPECT_NEAR(r[0].at.z, r[1].at.z, 1e-4f);
+        EXPECT_EQ(r[0].settled, r[1].settled);
+        EXPECT_EQ(r[0].flags, r[1].flags);
+        EXPECT_EQ(r[0].grounded, r[1].grounded);
+        touched += r[0].flags != CollidedNone;
+        sides += (r[0].flags & CollidedSides) != 0;
+        grounded += r[0].grounded;
+    }
+    physics.UseReferenceQueries(false);
+    // The moves did meet the terrain, its walls and the others.
+    EXPECT_GT(touched, 150) << sides << " " << grounded;
+    EXPECT_GT(sides, 40);
+    EXPECT_GT(grounded, 100);
 }
 
 TEST_F(TerrainControllerTest, WalkingOverChunkSeamsAndFreshlyRebuiltCollidersNeverFallsThrough) {

@@ -83,6 +83,61 @@ TEST_F(ColliderTest, ARayStartingInsideABoxOrCapsuleLooksOutOfIt) {
     EXPECT_EQ(Physics::Raycast({0, 0, 0}, {1, 0, 0})->object, crate);
 }
 
+// Rays leave out the narrow test of a box or capsule they plainly pass by; the reference runs it
+// every time. Rays grazing turned boxes and capsules hit the same shapes at the same distances
+// both ways, except where Bullet's iterative ray test reports a hit on a shape the ray passes by
+// more than a few hundredths: such a ray now goes on.
+TEST_F(ColliderTest, RaysGrazingBoxesAndCapsulesHitWhatTheReferenceHitsOnTheShape) {
+    std::mt19937 rng(5);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const glm::vec3 half(0.75f, 0.4f, 0.55f);
+    SceneObject* box = Box({0, 0, 0}, half * 2.0f);
+    box->transform().SetLocalEulerAngles({20, 35, 0});
+    SceneObject* capsule = rt.CreateObject("capsule");
+    capsule->transform().SetPosition({4, 0, 0});
+    capsule->transform().SetLocalEulerAngles({0, 0, 30});
+    capsule->AddComponent<CapsuleCollider>()->radius = 0.4f;  // 2 high: its axis reaches 0.6 out
+    rt.step(0.02);
+    // How far a point lies outside the shape it was reported on.
+    auto offShape = [&](const RaycastHit& h) {
+        const glm::vec3 p = h.object->transform().InverseTransformPoint(h.point);
+        if (h.object == box) return glm::length(glm::max(glm::abs(p) - half, glm::vec3(0)));
+        return glm::length(p - glm::vec3(0, std::clamp(p.y, -0.6f, 0.6f), 0)) - 0.4f;
+    };
+    int hits = 0, misses = 0, falseHits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const glm::vec3 target = i % 2 ? glm::vec3(0) : glm::vec3(4, 0, 0);
+        // Aimed past the centre by about the shape's size, from a few units off.
+        const glm::vec3 dir = glm::normalize(glm::vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+        const glm::vec3 side = glm::normalize(glm::cross(dir, glm::vec3(uniform(-1, 1), uniform(-1, 1), 1)));
+        const glm::vec3 origin = target - dir * 4.0f + side * uniform(0.3f, 1.2f);
+        const float length = uniform(2, 6);
+        std::optional<RaycastHit> r[2];
+        for (int reference = 0; reference < 2; ++reference) {
+            physics.UseReferenceQueries(reference != 0);
+            r[reference] = Physics::Raycast(origin, dir, length);
+        }
+        SCOPED_TRACE(::testing::Message() << "ray " << i);
+        const bool same = r[0].has_value() == r[1].has_value() &&
+                          (!r[0] || (r[0]->object == r[1]->object && r[0]->distance == r[1]->distance &&
+                                     r[0]->normal == r[1]->normal));
+        if (!same) {
+            ASSERT_TRUE(r[1]) << "a hit the reference does not see";
+            EXPECT_GT(offShape(*r[1]), 0.04f);
+            if (r[0]) {
+                EXPECT_GT(r[0]->distance, r[1]->distance);  // a real hit further on
+            }
+            ++falseHits;
+            continue;
+        }
+        (r[0] ? hits : misses) += 1;
+    }
+    physics.UseReferenceQueries(false);
+    EXPECT_GT(hits, 300);
+    EXPECT_GT(misses, 300);
+    EXPECT_LT(falseHits, 30);
+}
+
 TEST_F(ColliderTest, DisabledInactiveDestroyedAndTriggerCollidersAsRaysSeeThem) {
     SceneObject* box = Box({0, 0, 3});
     BoxCollider* c = box->GetComponent<BoxCollider>();

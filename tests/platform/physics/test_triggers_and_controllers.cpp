@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/PhysicsLayers.h"
 #include "platform/Runtime.h"
 #include "platform/physics/BoxCollider.h"
@@ -69,6 +71,40 @@ TEST_F(ControllerScene, StayingInsideRaisesNothingMoreAndLeavingAndComingBackRai
     cc->transform().SetPosition({0, 1, 0});
     rt.step(0.02);
     EXPECT_EQ(probe->entered.size(), 2u);
+}
+
+// Triggers leave out the contact test of a capsule plainly apart from their box; the reference
+// runs it every time. A controller placed just in and just out of touch with a turned trigger box
+// raises the same events both ways.
+TEST_F(ControllerScene, ATriggerBoxMeetsANearbyControllerWhenTheReferenceSaysSo) {
+    std::mt19937 rng(9);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    SceneObject* creature = Box({0, 1, 0}, {1.2f, 0.8f, 2}, true);
+    creature->transform().SetLocalEulerAngles({0, 40, 10});
+    auto* probe = creature->AddComponent<TriggerProbe>();
+    CharacterController* cc = Controller({20, 1, 0});
+    cc->radius = 0.35f;
+    int met = 0, apart = 0;
+    for (int i = 0; i < 600; ++i) {
+        // About as far from the box's centre as its surface, give or take the capsule's radius.
+        const glm::vec3 dir = glm::normalize(glm::vec3(uniform(-1, 1), uniform(-0.5f, 0.5f), uniform(-1, 1)));
+        const glm::vec3 at = glm::vec3(0, 1, 0) + dir * uniform(0.6f, 2.2f);
+        bool entered[2];
+        for (int reference = 0; reference < 2; ++reference) {
+            physics.UseReferenceQueries(reference != 0);
+            cc->transform().SetPosition({20, 1, 0});
+            rt.step(0.02);
+            const std::size_t before = probe->entered.size();
+            cc->transform().SetPosition(at);
+            rt.step(0.02);
+            entered[reference] = probe->entered.size() > before;
+        }
+        EXPECT_EQ(entered[0], entered[1]) << "at " << at.x << " " << at.y << " " << at.z;
+        (entered[0] ? met : apart) += 1;
+    }
+    physics.UseReferenceQueries(false);
+    EXPECT_GT(met, 60);
+    EXPECT_GT(apart, 60);
 }
 
 TEST_F(ControllerScene, TheCollisionMatrixDecidesWhatTriggersAndBlocks) {
