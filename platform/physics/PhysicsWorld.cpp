@@ -156,6 +156,10 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        // Bullet's contact test takes this shape type for its signed-distance shape and would read
+        // a grid mesh as one (a box trigger in the ground crashed): grid meshes are never contacts
+        // of a trigger.
+        if (o->getCollisionShape()->getShapeType() == CUSTOM_CONCAVE_SHAPE_TYPE) return false;
         const Collider* c = bt::ColliderOf(o);
         return c && bt::Touches(trigger, *c) && (reference || !PlainlyApart(*self, *o));
     }

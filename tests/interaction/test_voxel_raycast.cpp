@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PhysicsVoxelWorld.h"
 #include "platform/Camera.h"
 #include "platform/physics/BoxCollider.h"
@@ -110,6 +112,31 @@ TEST_F(ScaledVoxelRaycastTest, NoCollideBlocksAndTheirNeighboursAreHitWhereTheyA
         ASSERT_TRUE(info->adjacentIndex);
         EXPECT_EQ(*info->adjacentIndex, Index(block.x, block.y + 1, block.z));
     }
+}
+
+// A trigger box sunk into a chunk's mesh (a creature landing in the ground) is a normal fixed step:
+// chunk meshes are never trigger contacts, and a box beside it still is.
+class TriggerProbe : public Behaviour<TriggerProbe> {
+public:
+    std::vector<Collider*> entered;
+    void OnTriggerEntered(Collider& other) override { entered.push_back(&other); }
+};
+
+TEST_F(VoxelRaycastTest, ATriggerInTheGroundMeetsTheBoxBesideItButNotTheChunk) {
+    for (int x = 0; x < S; ++x)
+        for (int z = 0; z < S; ++z) chunk->SetVoxel({x, 1, z}, 1, true);
+    Step();
+    SceneObject* probe = rt.CreateObject("probe");
+    probe->transform().SetPosition(World({4, 1, 4}) + glm::vec3(0, 0.4f, 0));  // half inside the floor
+    auto* trigger = probe->AddComponent<BoxCollider>();
+    trigger->isTrigger = true;
+    auto* seen = probe->AddComponent<TriggerProbe>();
+    SceneObject* crate = rt.CreateObject("crate");
+    crate->transform().SetPosition(World({4, 2, 4}) + glm::vec3(0.8f, 0, 0));
+    crate->AddComponent<BoxCollider>();
+    for (int i = 0; i < 5; ++i) Step();
+    ASSERT_EQ(seen->entered.size(), 1u);
+    EXPECT_EQ(&seen->entered[0]->Object(), crate);
 }
 
 TEST_F(VoxelRaycastTest, ANonChunkColliderInFrontBlocksTheRayAndGivesNothing) {
