@@ -99,7 +99,7 @@ public:
     Bot(int number, const Config& cfg, const std::string& host, int port, const std::string& password)
         : number_(number), cfg_(cfg), rng_(static_cast<std::uint32_t>(1000 + number)) {
         net::MessageTable t = KaveltMessageTable(cfg.side);
-        for (const net::MessageSpec& spec : std::vector<net::MessageSpec>(t.Entries())) t.SetHandler(spec.name, {});
+        for (const net::MessageEntry& entry : std::vector<net::MessageEntry>(t.Entries())) t.SetHandler(entry.name, {});
         t.SetHandler(msg::ReceiveVoxelData, [this](net::PlayerId, const net::NetArgs& a) {
             OnData(Index(net::IntArg(a, 0), net::IntArg(a, 1), net::IntArg(a, 2)), net::BytesArg(a, 3));
         });

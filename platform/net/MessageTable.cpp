@@ -48,16 +48,16 @@ std::size_t PayloadOf(const NetValue& v) {
 
 }  // namespace
 
-void MessageTable::Add(MessageSpec spec) {
-    if (spec.name.empty() || spec.name.size() > 255) return;
-    if (auto it = byName_.find(spec.name); it != byName_.end()) {
-        entries_[it->second] = std::move(spec);
+void MessageTable::Add(MessageEntry entry) {
+    if (entry.name.empty() || entry.name.size() > 255) return;
+    if (auto it = byName_.find(entry.name); it != byName_.end()) {
+        entries_[it->second] = std::move(entry);
     } else {
-        byName_[spec.name] = entries_.size();
-        entries_.push_back(std::move(spec));
+        byName_[entry.name] = entries_.size();
+        entries_.push_back(std::move(entry));
     }
     largest_ = 0;
-    for (const MessageSpec& e : entries_) largest_ = std::max(largest_, e.maxSize);
+    for (const MessageEntry& e : entries_) largest_ = std::max(largest_, e.maxSize);
 }
 
 bool MessageTable::SetHandler(const std::string& name, MessageHandler handler) {
@@ -67,7 +67,7 @@ bool MessageTable::SetHandler(const std::string& name, MessageHandler handler) {
     return true;
 }
 
-const MessageSpec* MessageTable::Find(std::string_view name) const {
+const MessageEntry* MessageTable::Find(std::string_view name) const {
     auto it = byName_.find(std::string(name));
     return it == byName_.end() ? nullptr : &entries_[it->second];
 }
@@ -77,16 +77,16 @@ std::optional<Bytes> MessageTable::Encode(const std::string& name, const NetArgs
         if (error) *error = "cannot send \"" + name + "\": " + why;
         return std::nullopt;
     };
-    const MessageSpec* spec = Find(name);
-    if (!spec) return fail("no such message");
-    if (args.size() != spec->args.size()) return fail("wrong number of arguments");
+    const MessageEntry* entry = Find(name);
+    if (!entry) return fail("no such message");
+    if (args.size() != entry->args.size()) return fail("wrong number of arguments");
     std::size_t size = EncodedHeaderSize(name);
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (TypeOf(args[i]) != spec->args[i])
-            return fail("argument " + std::to_string(i + 1) + " is not " + NetTypeName(spec->args[i]));
-        size += EncodedArgSize(spec->args[i], PayloadOf(args[i]));
+        if (TypeOf(args[i]) != entry->args[i])
+            return fail("argument " + std::to_string(i + 1) + " is not " + NetTypeName(entry->args[i]));
+        size += EncodedArgSize(entry->args[i], PayloadOf(args[i]));
     }
-    if (size > spec->maxSize) return fail("over its limit of " + std::to_string(spec->maxSize) + " bytes");
+    if (size > entry->maxSize) return fail("over its limit of " + std::to_string(entry->maxSize) + " bytes");
     Bytes out;
     out.reserve(size);
     out.push_back(static_cast<std::uint8_t>(name.size()));
@@ -118,26 +118,26 @@ DecodeResult MessageTable::Decode(const std::uint8_t* data, std::size_t size, bo
     const std::size_t nameLen = data[0];
     if (nameLen == 0 || 1 + nameLen + 1 > size) return fail("the message name does not fit the frame");
     std::string_view name(reinterpret_cast<const char*>(data + 1), nameLen);
-    const MessageSpec* spec = Find(name);
+    const MessageEntry* entry = Find(name);
     std::string quoted = "\"" + std::string(name) + "\"";
-    if (!spec) return fail("unknown message " + quoted);
-    if (size > spec->maxSize)
+    if (!entry) return fail("unknown message " + quoted);
+    if (size > entry->maxSize)
         return fail(quoted + " of " + std::to_string(size) + " bytes is over its limit of " +
-                    std::to_string(spec->maxSize));
-    if (receivedByServer && spec->route == Route::ToClient) return fail(quoted + " is not accepted from a client");
-    if (!receivedByServer && spec->route == Route::ToServer) return fail(quoted + " is not accepted from the server");
+                    std::to_string(entry->maxSize));
+    if (receivedByServer && entry->route == Route::ToClient) return fail(quoted + " is not accepted from a client");
+    if (!receivedByServer && entry->route == Route::ToServer) return fail(quoted + " is not accepted from the server");
     std::size_t pos = 1 + nameLen;
     const std::size_t count = data[pos++];
-    if (count != spec->args.size())
+    if (count != entry->args.size())
         return fail(quoted + " has " + std::to_string(count) + " arguments instead of " +
-                    std::to_string(spec->args.size()));
+                    std::to_string(entry->args.size()));
     DecodedMessage msg;
-    msg.spec = spec;
+    msg.entry = entry;
     msg.args.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string which = quoted + " argument " + std::to_string(i + 1);
         if (pos >= size) return fail(which + " is missing");
-        const NetType want = spec->args[i];
+        const NetType want = entry->args[i];
         if (data[pos] != static_cast<std::uint8_t>(want))
             return fail(which + " is not " + NetTypeName(want));
         ++pos;

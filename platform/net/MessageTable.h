@@ -25,7 +25,7 @@ enum class Route : std::uint8_t {
 
 using MessageHandler = std::function<void(PlayerId from, const NetArgs& args)>;
 
-struct MessageSpec {
+struct MessageEntry {
     std::string name;
     std::vector<NetType> args;
     std::size_t maxSize = 0;  // largest encoded message in bytes
@@ -34,7 +34,7 @@ struct MessageSpec {
 };
 
 struct DecodedMessage {
-    const MessageSpec* spec = nullptr;
+    const MessageEntry* entry = nullptr;
     NetArgs args;
 };
 
@@ -45,12 +45,12 @@ struct DecodeResult {
 
 class MessageTable {
 public:
-    // Adds or replaces the entry of spec.name; names are at most 255 bytes.
-    void Add(MessageSpec spec);
+    // Adds or replaces the entry of entry.name; names are at most 255 bytes.
+    void Add(MessageEntry entry);
     // Gives an existing entry a new handler; false when there is no such entry.
     bool SetHandler(const std::string& name, MessageHandler handler);
-    const MessageSpec* Find(std::string_view name) const;
-    const std::vector<MessageSpec>& Entries() const { return entries_; }
+    const MessageEntry* Find(std::string_view name) const;
+    const std::vector<MessageEntry>& Entries() const { return entries_; }
     std::size_t LargestMessage() const { return largest_; }
 
     // The encoded call; empty with error set when the arguments do not fit the entry.
@@ -60,7 +60,7 @@ public:
     DecodeResult Decode(const std::uint8_t* data, std::size_t size, bool receivedByServer) const;
 
 private:
-    std::vector<MessageSpec> entries_;
+    std::vector<MessageEntry> entries_;
     std::unordered_map<std::string, std::size_t> byName_;
     std::size_t largest_ = 0;
 };

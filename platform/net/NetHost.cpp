@@ -237,8 +237,8 @@ struct NetHost::Impl {
             return;
         }
         ++host.stats.messagesReceived;
-        const MessageSpec& spec = *r.message->spec;
-        if (spec.handler) spec.handler(role == Role::Server ? c->player : kServerPlayer, r.message->args);
+        const MessageEntry& entry = *r.message->entry;
+        if (entry.handler) entry.handler(role == Role::Server ? c->player : kServerPlayer, r.message->args);
     }
 
     void OnHandshakeFrame(const ConnPtr& c) {
@@ -542,8 +542,8 @@ bool NetHost::CallServer(const std::string& name, const NetArgs& args) {
         return false;
     }
     if (m.role == Impl::Role::Server) {
-        const MessageSpec* spec = m.table.Find(name);
-        if (spec->handler) spec->handler(kServerPlayer, args);
+        const MessageEntry* entry = m.table.Find(name);
+        if (entry->handler) entry->handler(kServerPlayer, args);
         return true;
     }
     return m.welcomed && m.SendSealed(m.server, *msg);

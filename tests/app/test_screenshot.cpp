@@ -2,7 +2,6 @@
 // textured terrain below. Without a display the game says how to run instead, and exits 1.
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#include "tests/support/Picture.h"
 #include <string>
 
 namespace kv {
@@ -45,21 +46,8 @@ std::string Unique(const std::string& name) {
     return testing::TempDir() + "kavelt_render_" + std::to_string(getpid()) + "_" + name;
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
-};
-
-Picture Load(const std::string& path) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-    if (!data) return p;
-    p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
-    return p;
-}
+using test::Picture;
+Picture Load(const std::string& path) { return test::LoadPicture(path); }
 
 TEST(Screenshot, SkyAboveTexturedTerrainBelow) {
     if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
@@ -91,7 +79,7 @@ TEST(Screenshot, SkyAboveTexturedTerrainBelow) {
 
     // The sky is a bright blue that deepens upward from the background colour (0.55, 0.75, 0.95)
     // at the horizon; the top rows are sky, apart from the frame-rate text.
-    auto isSky = [](const unsigned char* c) { return c[2] > 180 && c[2] > c[1] + 20 && c[1] > c[0] + 20; };
+    const auto isSky = &Picture::IsSky;
     int sky = 0, total = 0;
     for (int y = 20; y < 30; ++y)
         for (int x = 0; x < p.width; ++x, ++total) sky += isSky(p.At(x, y));

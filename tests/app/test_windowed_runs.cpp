@@ -2,7 +2,6 @@
 // screenshot, an input script's screenshot and quit, and the start view from --look.
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/Picture.h"
+
 namespace kv {
 namespace {
 
@@ -24,29 +25,8 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    // Share of the pixels of row y that are sky blue.
-    double SkyInRow(int y) const {
-        int sky = 0;
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* c = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            sky += c[2] > 180 && c[2] > c[1] + 20 && c[1] > c[0] + 20;
-        }
-        return width ? static_cast<double>(sky) / width : 0;
-    }
-};
-
-Picture Load(const std::string& path) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-    if (!data) return p;
-    p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
-    return p;
-}
+using test::Picture;
+Picture Load(const std::string& path) { return test::LoadPicture(path); }
 
 struct WindowedRunTest : testing::Test {
     std::string dir;

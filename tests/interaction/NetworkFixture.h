@@ -43,7 +43,7 @@ struct BarePeer {
 
     BarePeer() {
         net::MessageTable t = KaveltMessageTable(kSide);
-        for (const net::MessageSpec& spec : std::vector<net::MessageSpec>(t.Entries())) t.SetHandler(spec.name, {});
+        for (const net::MessageEntry& entry : std::vector<net::MessageEntry>(t.Entries())) t.SetHandler(entry.name, {});
         for (bool change : {false, true}) {
             auto record = [this, change](net::PlayerId, const net::NetArgs& a) {
                 changes.push_back({net::IntArg(a, 0), net::IntArg(a, 1), net::IntArg(a, 2), net::IntArg(a, 3),

@@ -29,7 +29,7 @@ TEST(MessageTable, ARoundTripKeepsEveryArgument) {
     ASSERT_TRUE(m);
     DecodeResult r = t.Decode(m->data(), m->size(), true);
     ASSERT_TRUE(r.message) << r.error;
-    EXPECT_EQ(r.message->spec->name, "Block");
+    EXPECT_EQ(r.message->entry->name, "Block");
     EXPECT_EQ(IntArg(r.message->args, 0), -7);
     EXPECT_EQ(FloatArg(r.message->args, 1), 2.5f);
     EXPECT_EQ(StringArg(r.message->args, 2), "hé");
