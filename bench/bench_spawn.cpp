@@ -1,6 +1,6 @@
 // The load phase of the real game scene, headless: the real generator with trees, meshes and
 // colliders (with the physics world the game runs with), saving on, a fresh world folder and the
-// loader at (8, 40, 8), stepped frame by frame under the game's budget (TargetFPS 60) from the
+// loader at (8, 40, 8) as the only loader (the world as a server runs it, without the player), stepped frame by frame under the game's budget (TargetFPS 60) from the
 // first frame until every chunk is made and the update queue is worked off. Arguments: the spawn
 // distance and the number of worker threads; 0 workers is the single-threaded path, the
 // baseline, run in the same process. Counters: chunks made, chunks meshed, frames, chunks made
@@ -57,6 +57,9 @@ LoadFigures LoadWorld(int distance, int workers) {
     Random::Seed(2024);
     Engine::SetWorldName("load");
     GameSceneOptions::loaderPosition = glm::vec3(8, 40, 8);
+    // The world without the player, as a server runs it: the player is a second loader, and a
+    // sequence it cuts short would make the work depend on the pacing.
+    GameSceneOptions::worldOnly = true;
     LoadFigures f;
     {
         Runtime rt;
@@ -91,6 +94,7 @@ LoadFigures LoadWorld(int distance, int workers) {
         }
     }
     GameSceneOptions::loaderPosition.reset();
+    GameSceneOptions::worldOnly = false;
     voxeltest::ResetVoxelStatics();
     return f;
 }

@@ -41,6 +41,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    lookups_.clear();
     runtime_->OnComponentAttached(*this, *raw);
     return raw;
 }

@@ -49,11 +49,18 @@ public:
     }
     Component* AttachComponent(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
 
+    // The first component that is a T. Each object remembers its answers, since a type check
+    // walks the class tree and compares type names; adding a component forgets them.
     template <class T>
     T* GetComponent() const {
+        const void* key = &kLookupKey<T>;
+        for (const Lookup& l : lookups_)
+            if (l.key == key) return static_cast<T*>(l.found);
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        if (lookups_.size() < kMaxLookups) lookups_.push_back({key, found});
+        return found;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -91,6 +98,16 @@ public:
 private:
     friend class Runtime;
     Component* Attach(std::unique_ptr<Component> c);
+
+    // One address per component type, the key of the remembered answers.
+    template <class T>
+    static inline const char kLookupKey = 0;
+    struct Lookup {
+        const void* key;
+        void* found;  // a T*, or null
+    };
+    static constexpr std::size_t kMaxLookups = 24;
+    mutable std::vector<Lookup> lookups_;
 
     Runtime* runtime_;
     Transform transform_;

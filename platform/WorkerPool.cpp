@@ -45,6 +45,21 @@ void WorkerTask::Cancel() {
     }
 }
 
+void WorkerPool::QueueLock::lock() {
+    for (int spins = 0;;) {
+        if (!held_.exchange(true, std::memory_order_acquire)) return;
+        while (held_.load(std::memory_order_relaxed)) {
+            // The holder may have lost its processor: after a while, let it have ours.
+            if (++spins > 256)
+                std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+            else
+                __builtin_ia32_pause();
+#endif
+        }
+    }
+}
+
 WorkerPool::WorkerPool(int workers) {
     threads_.reserve(static_cast<std::size_t>(std::max(workers, 0)));
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this](std::stop_token stop) { Run(stop); });
@@ -53,67 +68,80 @@ WorkerPool::WorkerPool(int workers) {
 WorkerPool::~WorkerPool() {
     {
         // Tasks nobody started stay queued in their handles: a later Wait runs them there.
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queueLock_);
         now_.clear();
         ahead_.clear();
-        queued_.store(0, std::memory_order_release);
+        queued_.store(0);
     }
     for (std::jthread& t : threads_) t.request_stop();
-    wake_.notify_all();
+    wakeups_.fetch_add(1);
+    wakeups_.notify_all();
     threads_.clear();  // joins
 }
 
 TaskHandle WorkerPool::Submit(std::function<void()> work, Priority priority) {
     auto task = std::make_shared<WorkerTask>(std::move(work));
     if (threads_.empty()) return task;  // runs when waited for
-    bool wake = false;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queueLock_);
         (priority == Priority::now ? now_ : ahead_).push_back(task);
-        const int queued = queued_.fetch_add(1, std::memory_order_acq_rel) + 1;
-        // Workers that are looking for work find it without a wake-up, which is a system call.
-        wake = sleepers_ > 0 && queued > spinning_.load(std::memory_order_acquire);
+        queued_.fetch_add(1);
     }
-    if (wake) wake_.notify_one();
+    // A wake-up is a system call. The submitting thread makes one only when every worker
+    // sleeps: an awake worker takes the task, and wakes the next sleeper while more wait.
+    if (sleepers_.load() == Workers()) WakeOne();
     return task;
 }
 
+void WorkerPool::WakeOne() {
+    bool expected = false;
+    if (!waking_.compare_exchange_strong(expected, true)) return;
+    wakeups_.fetch_add(1);
+    wakeups_.notify_one();
+}
+
 TaskHandle WorkerPool::Pop() {
-    // A worker first claims one of the queued tasks by the count, so that one queued task lets
-    // one worker at the lock, not all that are looking.
-    int queued = queued_.load(std::memory_order_acquire);
-    do {
-        if (queued <= 0) return nullptr;
-    } while (!queued_.compare_exchange_weak(queued, queued - 1, std::memory_order_acq_rel));
-    std::lock_guard lock(mutex_);
+    if (queued_.load() <= 0) return nullptr;
+    std::lock_guard lock(queueLock_);
     std::deque<TaskHandle>& queue = now_.empty() ? ahead_ : now_;
-    if (queue.empty()) return nullptr;  // the pool is going away
+    if (queue.empty()) return nullptr;  // another worker was first, or the pool is going away
     TaskHandle task = std::move(queue.front());
     queue.pop_front();
+    queued_.fetch_sub(1);
     return task;
+}
+
+void WorkerPool::Sleep(const std::stop_token& stop) {
+    // Sequentially consistent with Submit: either it sees this sleeper and wakes it, or this
+    // sees its task before sleeping.
+    sleepers_.fetch_add(1);
+    for (;;) {
+        const unsigned seen = wakeups_.load();
+        if (queued_.load() > 0 || stop.stop_requested()) break;
+        wakeups_.wait(seen);  // returns at once if a wake-up came after the load
+        waking_.store(false);
+    }
+    sleepers_.fetch_sub(1);
 }
 
 void WorkerPool::Run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (TaskHandle task = Pop()) {
+            if (queued_.load() > 0 && sleepers_.load() > 0 && spinning_.load() == 0) WakeOne();
             task->TryRun();  // false: the main thread took it while it waited
             continue;
         }
         // Work comes in bursts (a spawn sequence): a couple of workers look for more a while
         // before sleeping; more would take the processor from the main thread for nothing.
-        if (spinning_.fetch_add(1, std::memory_order_acq_rel) < kSpinners) {
-            const bool found = SpinUntil(
-                [&] { return queued_.load(std::memory_order_acquire) > 0 || stop.stop_requested(); },
-                std::chrono::microseconds(200));
-            spinning_.fetch_sub(1, std::memory_order_acq_rel);
+        if (spinning_.fetch_add(1) < kSpinners) {
+            const bool found = SpinUntil([&] { return queued_.load() > 0 || stop.stop_requested(); },
+                                         std::chrono::microseconds(200));
+            spinning_.fetch_sub(1);
             if (found) continue;
         } else {
-            spinning_.fetch_sub(1, std::memory_order_acq_rel);
+            spinning_.fetch_sub(1);
         }
-        std::unique_lock lock(mutex_);
-        ++sleepers_;
-        wake_.wait(lock, stop, [this] { return queued_.load(std::memory_order_acquire) > 0; });
-        --sleepers_;
+        Sleep(stop);
     }
 }
 

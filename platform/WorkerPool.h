@@ -7,12 +7,10 @@
 // waited for.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -74,6 +72,8 @@ public:
 
     int Workers() const { return static_cast<int>(threads_.size()); }
     TaskHandle Submit(std::function<void()> work, Priority priority = Priority::now);
+    // Workers asleep now (for tests: a submit must wake one of them).
+    int Sleeping() const { return sleepers_.load(std::memory_order_acquire); }
 
     // One worker per hardware thread beside the main thread's, at least 1.
     static int HardwareWorkers();
@@ -85,15 +85,30 @@ public:
     static void SetSharedWorkers(int n);
 
 private:
+    // Guards the queues for a few instructions at a time: spinning is cheaper than the system
+    // calls a contended mutex makes on both sides.
+    class QueueLock {
+    public:
+        void lock();
+        void unlock() { held_.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> held_{false};
+    };
+
     void Run(std::stop_token stop);
     TaskHandle Pop();
+    void Sleep(const std::stop_token& stop);
+    // Wakes one sleeping worker, unless one is being woken already.
+    void WakeOne();
 
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
+    QueueLock queueLock_;
     std::deque<TaskHandle> now_, ahead_;
     std::atomic<int> queued_{0};    // tasks in the two queues
     std::atomic<int> spinning_{0};  // workers looking for work without sleeping
-    int sleepers_ = 0;              // workers asleep (under mutex_)
+    std::atomic<int> sleepers_{0};  // workers asleep, or about to be
+    std::atomic<bool> waking_{false};  // a wake-up is on its way to a sleeper
+    std::atomic<unsigned> wakeups_{0};  // what sleepers wait on: bumped for every wake-up
     std::vector<std::jthread> threads_;
 };
 
