@@ -87,15 +87,19 @@ TaskHandle WorkerPool::Submit(std::function<void()> work, Priority priority) {
         (priority == Priority::now ? now_ : ahead_).push_back(task);
         queued_.fetch_add(1);
     }
-    // A wake-up is a system call. The submitting thread makes one only when every worker
-    // sleeps: an awake worker takes the task, and wakes the next sleeper while more wait.
-    if (sleepers_.load() == Workers()) WakeOne();
+    // A wake-up is a system call: none while a worker looks for work. A woken worker that
+    // takes a task while more wait wakes the next one. Work done ahead of need waits for an
+    // awake worker, if there is one, to get to it: it runs where it is waited for otherwise.
+    if (priority == Priority::now || sleepers_.load() == Workers()) WakeOneIfIdle();
     return task;
 }
 
-void WorkerPool::WakeOne() {
-    bool expected = false;
-    if (!waking_.compare_exchange_strong(expected, true)) return;
+void WorkerPool::WakeOneIfIdle() {
+    // Only when nobody is looking for work and no wake-up is on its way: the worker it wakes
+    // wakes the next if more work waits, so a burst of submits costs the submitting thread
+    // one system call, not one each.
+    if (spinning_.load() > 0 || pendingWakes_.load() > 0 || sleepers_.load() == 0) return;
+    pendingWakes_.fetch_add(1);
     wakeups_.fetch_add(1);
     wakeups_.notify_one();
 }
@@ -111,15 +115,21 @@ TaskHandle WorkerPool::Pop() {
     return task;
 }
 
+bool WorkerPool::TakeWakeUp() {
+    int pending = pendingWakes_.load();
+    while (pending > 0)
+        if (pendingWakes_.compare_exchange_weak(pending, pending - 1)) return true;
+    return false;
+}
+
 void WorkerPool::Sleep(const std::stop_token& stop) {
-    // Sequentially consistent with Submit: either it sees this sleeper and wakes it, or this
-    // sees its task before sleeping.
+    // Sequentially consistent with WakeOne: a wake-up sent before this loads the counter is
+    // pending, and taken here instead of sleeping; one sent after it ends the wait.
     sleepers_.fetch_add(1);
     for (;;) {
         const unsigned seen = wakeups_.load();
-        if (queued_.load() > 0 || stop.stop_requested()) break;
-        wakeups_.wait(seen);  // returns at once if a wake-up came after the load
-        waking_.store(false);
+        if (TakeWakeUp() || queued_.load() > 0 || stop.stop_requested()) break;
+        wakeups_.wait(seen);
     }
     sleepers_.fetch_sub(1);
 }
@@ -127,7 +137,7 @@ void WorkerPool::Sleep(const std::stop_token& stop) {
 void WorkerPool::Run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (TaskHandle task = Pop()) {
-            if (queued_.load() > 0 && sleepers_.load() > 0 && spinning_.load() == 0) WakeOne();
+            if (queued_.load() > 0) WakeOneIfIdle();
             task->TryRun();  // false: the main thread took it while it waited
             continue;
         }

@@ -99,15 +99,15 @@ private:
     void Run(std::stop_token stop);
     TaskHandle Pop();
     void Sleep(const std::stop_token& stop);
-    // Wakes one sleeping worker, unless one is being woken already.
-    void WakeOne();
+    void WakeOneIfIdle();
+    bool TakeWakeUp();
 
     QueueLock queueLock_;
     std::deque<TaskHandle> now_, ahead_;
     std::atomic<int> queued_{0};    // tasks in the two queues
     std::atomic<int> spinning_{0};  // workers looking for work without sleeping
     std::atomic<int> sleepers_{0};  // workers asleep, or about to be
-    std::atomic<bool> waking_{false};  // a wake-up is on its way to a sleeper
+    std::atomic<int> pendingWakes_{0};  // sent and not yet taken by a sleeper
     std::atomic<unsigned> wakeups_{0};  // what sleepers wait on: bumped for every wake-up
     std::vector<std::jthread> threads_;
 };

@@ -45,7 +45,7 @@ void ChunkMeshCreator::Initialize() {
     initialized = true;
 }
 
-bool ChunkMeshCreator::BuildGeometry() {
+bool ChunkMeshCreator::PrepareBuild(std::vector<std::uint16_t>& padded, ChunkMeshInput& input) {
     if (!initialized) Initialize();
     if (!chunk || SideLength < 1) return false;
     ++rebuilds_;
@@ -60,10 +60,8 @@ bool ChunkMeshCreator::BuildGeometry() {
         // A neighbour of another size cannot pad this chunk; it is treated as not loaded.
         neighbours[d] = n && n->SideLength == SideLength ? n->VoxelData.data() : nullptr;
     }
-    std::vector<std::uint16_t>& padded = SharedPadded();
     BuildPadded(chunk->VoxelData.data(), neighbours, SideLength, padded);
 
-    ChunkMeshInput input;
     input.side = SideLength;
     input.padded = padded;
     input.showBorderFaces = Engine::ShowBorderFaces;
@@ -72,10 +70,19 @@ bool ChunkMeshCreator::BuildGeometry() {
     input.texturePadding = Engine::TexturePadding;
     input.cube = Cube;
     input.materialCount = materialCount_;
-    const ChunkGeometry& g = SharedMesher().Build(input, CurrentBlockProps());
+    return true;
+}
+
+void ChunkMeshCreator::WarnAboutSections(const ChunkGeometry& g) const {
     if (g.SectionCount() > 1 && !chunk->MeshContainer)
         Log::Error("Kavelt: Chunk " + chunk->ChunkIndex.ToString() +
                    " needs more than one mesh, but the chunk template has no MeshContainer; part of it is not shown.");
+}
+
+bool ChunkMeshCreator::BuildGeometry() {
+    ChunkMeshInput input;
+    if (!PrepareBuild(SharedPadded(), input)) return false;
+    WarnAboutSections(SharedMesher().Build(input, CurrentBlockProps()));
     return true;
 }
 
@@ -114,123 +121,145 @@ void ChunkMeshCreator::RebuildMesh() {
     }
 }
 
-namespace {
-
-// What a deferred rebuild hands to a worker and gets back: the mesher's geometry in, the
-// meshes and collision shapes out. The worker touches nothing else.
-struct HandOverWork {
-    std::unique_ptr<ChunkGeometry> geometry;
-    // In: which render sections get a mesh, whether colliders get shapes, and at what scale.
-    std::vector<bool> sectionWanted;
+// The padded voxels in; the mesher's geometry, the meshes and the collision shapes out. The
+// worker touches nothing else. Works are reused, with their storage, once applied (main
+// thread only).
+struct ChunkMeshCreator::DeferredBuild {
+    // In.
+    std::vector<std::uint16_t> padded;
+    ChunkMeshInput input;
+    std::shared_ptr<const BlockPropsTable> blocks;
+    bool mainHolder = false, partHolder = false;  // whether the chunk and its part template show meshes
     bool solidWanted = false, solidShape = false;
     glm::vec3 solidScale{1};
-    bool noCollideWanted = false, noCollideShape = false;
+    // The no-collide child does not exist yet: its shape is made at the scale it will have,
+    // and made again when it is applied if the child turns out otherwise.
+    bool noCollideWanted = false;
     glm::vec3 noCollideScale{1};
     // Out.
+    std::unique_ptr<ChunkGeometry> geometry = std::make_unique<ChunkGeometry>();
     std::vector<std::shared_ptr<Mesh>> sectionMeshes;
     std::shared_ptr<Mesh> solid, noCollide;
     MeshCollider::PreparedShape solidPrepared, noCollidePrepared;
 
     void Run() {
+        // One mesher per thread keeps its tables and buffers from build to build.
+        thread_local ChunkMesher mesher;
+        input.padded = padded;
+        input.logDiagnostics = false;  // logged where the result is applied, in build order
+        mesher.Build(input, *blocks);
+        mesher.ExchangeGeometry(*geometry);
         const ChunkGeometry& g = *geometry;
-        sectionMeshes.resize(sectionWanted.size());
-        for (std::size_t s = 0; s < sectionWanted.size(); ++s) {
-            if (!sectionWanted[s]) continue;
-            sectionMeshes[s] = std::make_shared<Mesh>();
-            FillRenderMesh(g, static_cast<int>(s), *sectionMeshes[s]);
+        const int sections = g.SectionCount();
+        sectionMeshes.assign(static_cast<std::size_t>(sections), nullptr);
+        for (int s = 0; s < sections; ++s) {
+            if (!(s + 1 < sections ? partHolder : mainHolder)) continue;
+            sectionMeshes[static_cast<std::size_t>(s)] = std::make_shared<Mesh>();
+            FillRenderMesh(g, s, *sectionMeshes[static_cast<std::size_t>(s)]);
         }
+        if (!g.HasColliders()) return;
         if (solidWanted) {
             solid = std::make_shared<Mesh>();
             FillColliderMesh(g.SolidColliderVertices(), g.SolidColliderTriangles(), *solid);
             if (solidShape) solidPrepared = MeshCollider::PrepareShape(*solid, solidScale);
         }
-        if (noCollideWanted) {
+        if (noCollideWanted && !g.NoCollideVertices().empty()) {
             noCollide = std::make_shared<Mesh>();
             FillColliderMesh(g.NoCollideVertices(), g.NoCollideTriangles(), *noCollide);
-            if (noCollideShape) noCollidePrepared = MeshCollider::PrepareShape(*noCollide, noCollideScale);
+            noCollidePrepared = MeshCollider::PrepareShape(*noCollide, noCollideScale);
         }
+    }
+
+    void Clear() {
+        sectionMeshes.clear();
+        solid.reset();
+        noCollide.reset();
+        solidPrepared = {};
+        noCollidePrepared = {};
+        blocks.reset();
     }
 };
 
-// Geometries whose hand-over is done, kept for their storage (main thread only).
-std::vector<std::unique_ptr<ChunkGeometry>>& SpareGeometries() {
-    static std::vector<std::unique_ptr<ChunkGeometry>> spares;
+namespace {
+
+std::vector<std::shared_ptr<ChunkMeshCreator::DeferredBuild>>& SpareWorks() {
+    static std::vector<std::shared_ptr<ChunkMeshCreator::DeferredBuild>> spares;
     return spares;
 }
 
 }  // namespace
 
 void ChunkMeshCreator::RebuildMeshDeferred() {
-    if (!BuildGeometry()) return;
-    auto work = std::make_shared<HandOverWork>();
-    std::vector<std::unique_ptr<ChunkGeometry>>& spares = SpareGeometries();
+    std::vector<std::shared_ptr<DeferredBuild>>& spares = SpareWorks();
+    std::shared_ptr<DeferredBuild> work;
     if (spares.empty()) {
-        work->geometry = std::make_unique<ChunkGeometry>();
+        work = std::make_shared<DeferredBuild>();
     } else {
-        work->geometry = std::move(spares.back());
+        work = std::move(spares.back());
         spares.pop_back();
     }
-    SharedMesher().ExchangeGeometry(*work->geometry);
-    const ChunkGeometry& g = *work->geometry;
-    const int sections = g.SectionCount();
-
-    // Objects are made now, in the order the rebuild at once makes them; only their meshes and
-    // shapes come later.
-    std::vector<ObjectRef> parts;
-    work->sectionWanted.assign(static_cast<std::size_t>(sections), false);
-    for (int s = 0; s + 1 < sections; ++s) {
-        if (!chunk->MeshContainer) break;
-        SceneObject* part = AddChild(Object(), *chunk->MeshContainer);
-        parts.emplace_back(part);
-        work->sectionWanted[static_cast<std::size_t>(s)] = part->GetComponent<MeshHolder>() != nullptr;
-    }
+    if (!PrepareBuild(work->padded, work->input)) return;
+    work->blocks = SharedBlockProps();
+    // Whatever the build brings, the chunk shows a mesh from now on, as after a rebuild at once.
     MeshHolder* holder = Object().GetComponent<MeshHolder>();
-    if (holder && sections > 0) {
-        holder->EditableMesh();  // the chunk shows a mesh from now on, as after a rebuild at once
-        work->sectionWanted.back() = true;
-    }
-    MeshCollider* solidCollider = g.HasColliders() ? Object().GetComponent<MeshCollider>() : nullptr;
-    if (solidCollider) {
-        work->solidWanted = true;
-        work->solidShape = solidCollider->World() != nullptr;
-        work->solidScale = glm::abs(Object().transform().lossyScale());
-    }
-    ObjectRef noCollidePart;
-    if (g.HasColliders() && !g.NoCollideVertices().empty() && chunk->ChunkCollider) {
-        noCollideCollider = AddChild(Object(), *chunk->ChunkCollider);
-        noCollidePart = noCollideCollider;
-        if (auto* c = noCollideCollider->GetComponent<MeshCollider>()) {
-            work->noCollideWanted = true;
-            work->noCollideShape = c->World() != nullptr;
-            work->noCollideScale = glm::abs(noCollideCollider->transform().lossyScale());
-        }
-    }
+    if (holder) holder->EditableMesh();
+    work->mainHolder = holder != nullptr;
+    work->partHolder = chunk->MeshContainer && chunk->MeshContainer->GetComponent<MeshHolder>();
+    MeshCollider* solidCollider = Object().GetComponent<MeshCollider>();
+    work->solidWanted = solidCollider != nullptr;
+    work->solidShape = solidCollider && solidCollider->World();
+    work->solidScale = glm::abs(Object().transform().lossyScale());
+    const SceneObject* noCollideTemplate = chunk->ChunkCollider;
+    work->noCollideWanted = noCollideTemplate && noCollideTemplate->GetComponent<MeshCollider>();
+    if (work->noCollideWanted)
+        work->noCollideScale = glm::abs(Object().transform().lossyScale() * noCollideTemplate->transform().localScale());
 
     ObjectRef self(&Object());
     const std::uint64_t rebuild = rebuilds_;
     MeshHandOvers::Add([work] { work->Run(); },
-                       [this, self, rebuild, work, parts = std::move(parts), noCollidePart]() mutable {
+                       [this, self, rebuild, work]() mutable {
+                           const ChunkGeometry& g = *work->geometry;
+                           g.LogDiagnostics();
                            // The chunk is gone, or a newer rebuild (an edit) has replaced this one.
-                           const bool current =
-                               self && self->GetComponent<ChunkMeshCreator>() == this && rebuilds_ == rebuild;
-                           if (current) {
-                               for (std::size_t s = 0; s < parts.size(); ++s)
-                                   if (SceneObject* part = parts[s].Get())
-                                       if (auto* h = part->GetComponent<MeshHolder>()) h->sharedMesh = work->sectionMeshes[s];
-                               if (!work->sectionWanted.empty() && work->sectionWanted.back())
-                                   if (auto* h = Object().GetComponent<MeshHolder>()) h->sharedMesh = work->sectionMeshes.back();
-                               if (work->solidWanted)
-                                   if (auto* c = Object().GetComponent<MeshCollider>()) {
-                                       c->Clear();
-                                       c->SetMesh(std::move(work->solid), std::move(work->solidPrepared));
-                                   }
-                               if (SceneObject* part = noCollidePart.Get(); part && work->noCollideWanted)
-                                   if (auto* c = part->GetComponent<MeshCollider>())
-                                       c->SetMesh(std::move(work->noCollide), std::move(work->noCollidePrepared));
-                           }
-                           std::vector<std::unique_ptr<ChunkGeometry>>& spares = SpareGeometries();
-                           if (spares.size() < 64) spares.push_back(std::move(work->geometry));
+                           if (self && self->GetComponent<ChunkMeshCreator>() == this && rebuilds_ == rebuild)
+                               Apply(*work);
+                           work->Clear();
+                           if (SpareWorks().size() < 64) SpareWorks().push_back(std::move(work));
                        });
+}
+
+void ChunkMeshCreator::Apply(DeferredBuild& work) {
+    // Objects are made in the order the rebuild at once makes them.
+    const ChunkGeometry& g = *work.geometry;
+    WarnAboutSections(g);
+    const int sections = g.SectionCount();
+    for (int s = 0; s + 1 < sections; ++s) {
+        if (!chunk->MeshContainer) break;
+        SceneObject* part = AddChild(Object(), *chunk->MeshContainer);
+        if (auto* h = part->GetComponent<MeshHolder>()) h->sharedMesh = work.sectionMeshes[static_cast<std::size_t>(s)];
+    }
+    if (sections > 0)
+        if (auto* h = Object().GetComponent<MeshHolder>()) h->sharedMesh = work.sectionMeshes.back();
+    if (!g.HasColliders()) return;
+    if (work.solidWanted)
+        if (auto* c = Object().GetComponent<MeshCollider>()) {
+            c->Clear();
+            c->SetMesh(std::move(work.solid), std::move(work.solidPrepared));
+        }
+    if (!g.NoCollideVertices().empty() && chunk->ChunkCollider) {
+        noCollideCollider = AddChild(Object(), *chunk->ChunkCollider);
+        if (auto* c = noCollideCollider->GetComponent<MeshCollider>()) {
+            MeshCollider::PreparedShape shape;
+            const glm::vec3 scale = glm::abs(noCollideCollider->transform().lossyScale());
+            if (c->World()) {
+                if (scale == work.noCollideScale)
+                    shape = std::move(work.noCollidePrepared);
+                else
+                    shape = MeshCollider::PrepareShape(*work.noCollide, scale);
+            }
+            c->SetMesh(std::move(work.noCollide), std::move(shape));
+        }
+    }
 }
 
 }  // namespace kv

@@ -4,6 +4,9 @@
 // past the vertex limit of one mesh goes into MeshContainer copies under the chunk.
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "content/meshing/ChunkMesher.h"
 
 #include "core/ChunkParts.h"
 #include "platform/Component.h"
@@ -23,13 +26,21 @@ public:
     bool initialized = false;
 
     void RebuildMesh() override;
+    // The links and the padded copy are made now; the mesher, the meshes and the collision
+    // shapes on a worker; the child objects, meshes and shapes are applied later, in order.
     void RebuildMeshDeferred() override;
     void Initialize();
 
+    struct DeferredBuild;  // what a deferred rebuild hands to a worker and gets back
+
 private:
-    // The part both rebuilds share: links, the padded copy and the mesher, on the main thread.
-    // False when there is nothing to build.
+    // The part both rebuilds share, on the main thread: the links, the padded copy and the
+    // mesher's input. False when there is nothing to build.
+    bool PrepareBuild(std::vector<std::uint16_t>& padded, ChunkMeshInput& input);
+    // The rebuild at once: PrepareBuild and the mesher, here.
     bool BuildGeometry();
+    void WarnAboutSections(const ChunkGeometry& g) const;
+    void Apply(DeferredBuild& work);
     int materialCount_ = 1;
     // Counts rebuilds: a deferred result applies only if no rebuild came after it.
     std::uint64_t rebuilds_ = 0;

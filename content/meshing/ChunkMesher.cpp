@@ -211,7 +211,7 @@ const ChunkGeometry& ChunkMesher::Build(const ChunkMeshInput& input,
         }
     }
     Split();   // closes the last section
-    if (!geometry_.diagnostics_.empty()) geometry_.LogDiagnostics();
+    if (input.logDiagnostics && !geometry_.diagnostics_.empty()) geometry_.LogDiagnostics();
     return geometry_;
 }
 

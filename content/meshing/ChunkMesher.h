@@ -28,6 +28,8 @@ struct ChunkMeshInput {
     float texturePadding = 0.0f;     // inset of face UVs, as a fraction of the tile
     const Mesh* cube = nullptr;      // whole-cell collider shape; nullptr: UnitCubeMesh()
     int materialCount = 1;           // sub-meshes of the render mesh (at least 1 is made)
+    // false: the diagnostics stay in the geometry for whoever applies it to log
+    bool logDiagnostics = true;
 };
 
 class ChunkMesher {
