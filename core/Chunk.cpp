@@ -23,7 +23,11 @@ void Chunk::OnCreate() {
     MeshCreator = Object().GetComponent<ChunkMeshBuilder>();
     Fresh = true;
     ChunkManager::RegisterChunk(this);
-    VoxelData.assign(static_cast<std::size_t>(std::max(SideLength, 0)) * std::max(SquaredSideLength, 0), 0);
+    // Data made ahead brings its own array: a new one would only be zeroed and given away.
+    if (ChunkPrefetch::Has(ChunkIndex))
+        VoxelData.clear();
+    else
+        EnsureVoxelData();
     glm::vec3 scale = transform().localScale();
     transform().SetPosition(ChunkIndex.ToVector3() * static_cast<float>(SideLength) * scale);
 
@@ -33,6 +37,7 @@ void Chunk::OnCreate() {
     else if (!(Engine::SaveVoxelData && TryLoadVoxelData()))
         GenerateVoxelData();
     ObtainingData = false;
+    EnsureVoxelData();  // whatever way the data comes, the array is there from now on
     // Work prepared ahead that the chunk did not need (stored data was found after all).
     ChunkPrefetch::Drop(ChunkIndex);
 }
@@ -90,6 +95,11 @@ void Chunk::SetVoxel(int x, int y, int z, std::uint16_t data, bool updateMesh) {
         c->UpdateNeighborsIfNeeded(x, y, z);
         c->FlaggedToUpdate = true;
     }
+}
+
+void Chunk::EnsureVoxelData() {
+    const std::size_t n = static_cast<std::size_t>(std::max(SideLength, 0)) * static_cast<std::size_t>(std::max(SquaredSideLength, 0));
+    if (VoxelData.size() != n) VoxelData.assign(n, 0);
 }
 
 void Chunk::ClearVoxelData() {

@@ -66,6 +66,10 @@ public:
 
     int GetDataLength() const { return static_cast<int>(VoxelData.size()); }
     void ClearVoxelData();
+    // Gives VoxelData its side³ voxels, all 0, unless it has them. While a chunk obtains its
+    // data at creation, the array is left empty when data made ahead waits for it, which brings
+    // its own; whoever fills the chunk otherwise calls this first.
+    void EnsureVoxelData();
     void UpdateNeighborsIfNeeded(int x, int y, int z);
     void FlagToUpdate() { FlaggedToUpdate = true; }
     void FlagToRemove() { FlaggedToRemove = true; }

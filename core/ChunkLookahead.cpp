@@ -45,8 +45,8 @@ bool ChunkLookahead::Wanted(const Index& cell) const {
 void ChunkLookahead::TopUp() {
     // Until the first chunk has found the world's seed, no fill can be made ahead.
     if (!active_ || Engine::WorldSeed == 0) return;
-    const std::size_t window = Window();
-    while (ChunkPrefetch::Size() < window && ring_ <= range_) {
+    if (window_ == 0) window_ = Window();
+    while (ChunkPrefetch::Size() < window_ && ring_ <= range_) {
         const Index cell = cell_;
         Advance();
         if (!Wanted(cell)) continue;

@@ -44,6 +44,7 @@ private:
     glm::quat rotation_;
     glm::vec3 scale_;
     bool active_;
+    std::size_t window_ = 0;  // Window(), once asked
 };
 
 }  // namespace kv

@@ -72,6 +72,7 @@ bool ChunkDataFiles::LoadData() {
         r = prepared->result;
         if (r.corrupt) LogCorruptChunk(chunk->ChunkIndex.ToString(), r);
     } else {
+        chunk->EnsureVoxelData();
         r = kv::DecompressData(text, chunk->VoxelData, chunk->ChunkIndex.ToString());
     }
     if (r.empty) chunk->Empty = true;

@@ -16,7 +16,7 @@ void PreparedDecode::Run() {
 
 bool PreparedDecode::Fits(const Chunk& chunk, const std::u16string& text) const {
     return chunk.ObtainingData && chunk.ChunkIndex == placement_.index && chunk.SideLength == placement_.side &&
-           chunk.VoxelData.size() == voxels.size() && text == text_;
+           (chunk.VoxelData.empty() || chunk.VoxelData.size() == voxels.size()) && text == text_;
 }
 
 std::shared_ptr<PreparedChunkData> PrepareDecode(const ChunkPlacement& placement) {

@@ -9,7 +9,7 @@ namespace kv {
 
 std::shared_ptr<PreparedChunkData> ExampleTerrainGenerator::PrepareFill(const ChunkPlacement& placement) const {
     if (Engine::WorldSeed == 0) return nullptr;  // the chunk will look for its seed first
-    return std::make_shared<PreparedLandscape>(placement, Engine::WorldSeed);
+    return PreparedLandscape::Make(placement, Engine::WorldSeed);
 }
 
 void ExampleTerrainGenerator::GenerateVoxelData() {
@@ -17,8 +17,10 @@ void ExampleTerrainGenerator::GenerateVoxelData() {
     if (auto prepared = ChunkPrefetch::Take<PreparedLandscape>(chunk->ChunkIndex); prepared && prepared->Fits(*chunk, seed)) {
         chunk->VoxelData.swap(prepared->voxels);
         knownEmpty_ = prepared->empty;
+        PreparedLandscape::Recycle(std::move(prepared));
         return;
     }
+    chunk->EnsureVoxelData();
     NoiseLandscape landscape;
     if (landscape.Sample(*chunk, seed))
         landscape.Fill(*chunk);

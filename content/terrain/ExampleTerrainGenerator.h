@@ -7,6 +7,7 @@ namespace kv {
 class ExampleTerrainGenerator : public Behaviour<ExampleTerrainGenerator, TerrainGenerator> {
 public:
     void GenerateVoxelData() override;
+    bool TakesPreparedVoxels() const override { return true; }
     std::shared_ptr<PreparedChunkData> PrepareFill(const ChunkPlacement& placement) const override;
 };
 

@@ -53,7 +53,7 @@ void ExampleTerrainGeneratorWithTrees::PlantTree(const NoiseLandscape& landscape
 
 std::shared_ptr<PreparedChunkData> ExampleTerrainGeneratorWithTrees::PrepareFill(const ChunkPlacement& placement) const {
     if (Engine::WorldSeed == 0) return nullptr;  // the chunk will look for its seed first
-    return std::make_shared<PreparedLandscape>(placement, Engine::WorldSeed);
+    return PreparedLandscape::Make(placement, Engine::WorldSeed);
 }
 
 void ExampleTerrainGeneratorWithTrees::GenerateVoxelData() {
@@ -62,8 +62,10 @@ void ExampleTerrainGeneratorWithTrees::GenerateVoxelData() {
         chunk->VoxelData.swap(prepared->voxels);
         knownEmpty_ = prepared->empty;  // trees grow only on surface voxels, which are not 0
         PlantTrees(prepared->landscape);
+        PreparedLandscape::Recycle(std::move(prepared));
         return;
     }
+    chunk->EnsureVoxelData();
     NoiseLandscape landscape;
     if (!landscape.Sample(*chunk, seed)) {
         NoiseLandscape::PerVoxelPass(*chunk, seed, [this](int x, int y, int z) {

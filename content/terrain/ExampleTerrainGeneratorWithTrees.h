@@ -16,6 +16,7 @@ public:
     static constexpr std::uint16_t kLeavesBlock = 9;
 
     void GenerateVoxelData() override;
+    bool TakesPreparedVoxels() const override { return true; }
     std::shared_ptr<PreparedChunkData> PrepareFill(const ChunkPlacement& placement) const override;
     // Fills the chunk from sampled columns and plants its trees, exactly as the voxel-by-voxel
     // pass over the same columns would leave it.

@@ -3,6 +3,7 @@
 // created: the sampled columns and the filled voxels. Trees, which draw from the shared random
 // source, are planted when the chunk is created, on the main thread in chunk order.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "content/terrain/NoiseLandscape.h"
@@ -15,6 +16,12 @@ class Chunk;
 class PreparedLandscape final : public PreparedChunkData {
 public:
     PreparedLandscape(const ChunkPlacement& placement, int seed) : placement_(placement), seed_(seed) {}
+    // A fill for placement: one given back after use, with its storage, when there is one.
+    // Main thread only, as is Recycle.
+    static std::shared_ptr<PreparedLandscape> Make(const ChunkPlacement& placement, int seed);
+    // Gives a fill that was taken back for a later Make; the storage then never goes back and
+    // forth between the threads' heaps.
+    static void Recycle(std::shared_ptr<PreparedLandscape> used);
 
     void Run() override;
     // Whether this was made for the chunk as it stands now (index, side, transform, seed) and the

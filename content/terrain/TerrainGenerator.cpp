@@ -18,7 +18,9 @@ void TerrainGenerator::InitializeGenerator() {
         return;
     }
     knownEmpty_.reset();
+    if (!TakesPreparedVoxels()) chunk->EnsureVoxelData();
     GenerateVoxelData();
+    chunk->EnsureVoxelData();
     const auto& data = chunk->VoxelData;
     chunk->Empty = knownEmpty_ ? *knownEmpty_ : std::all_of(data.begin(), data.end(), [](std::uint16_t v) { return v == 0; });
     knownEmpty_.reset();

@@ -20,6 +20,9 @@ public:
     void InitializeGenerator();
     void FillChunk() override { InitializeGenerator(); }
     virtual void GenerateVoxelData() {}
+    // Whether GenerateVoxelData takes the voxels made ahead for the chunk when they fit (and
+    // gives the chunk its array itself otherwise).
+    virtual bool TakesPreparedVoxels() const { return false; }
 
 protected:
     // Set by a GenerateVoxelData that already knows whether the chunk came out empty (from work
