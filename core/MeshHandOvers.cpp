@@ -44,6 +44,17 @@ void MeshHandOvers::Flush() {
     while (!Queue().empty()) ApplyFront();
 }
 
-void MeshHandOvers::Drop() { Queue().clear(); }
+void MeshHandOvers::Drop() {
+    // Work reads the voxel arrays of the chunks it was made for: none may run once they go.
+    for (Entry& e : Queue()) {
+        e.task->Cancel();
+        try {
+            e.task->Wait();
+        } catch (const std::exception&) {
+            // dropped along with its result
+        }
+    }
+    Queue().clear();
+}
 
 }  // namespace kv

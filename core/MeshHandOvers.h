@@ -22,7 +22,8 @@ public:
     static void ApplyReady();
     // Applies every result, waiting for (or doing) the work still out.
     static void Flush();
-    // Forgets every result (their work may still finish; nothing is applied).
+    // Forgets every result: work not started never runs, running work is waited for, and
+    // nothing is applied.
     static void Drop();
     static std::size_t Pending() { return Queue().size(); }
 

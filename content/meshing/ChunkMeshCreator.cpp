@@ -45,7 +45,7 @@ void ChunkMeshCreator::Initialize() {
     initialized = true;
 }
 
-bool ChunkMeshCreator::PrepareBuild(std::vector<std::uint16_t>& padded, ChunkMeshInput& input) {
+bool ChunkMeshCreator::PrepareBuild(PaddingSources& sources, ChunkMeshInput& input) {
     if (!initialized) Initialize();
     if (!chunk || SideLength < 1) return false;
     ++rebuilds_;
@@ -54,16 +54,14 @@ bool ChunkMeshCreator::PrepareBuild(std::vector<std::uint16_t>& padded, ChunkMes
     noCollideCollider = nullptr;
     chunk->GetNeighbors();
 
-    std::array<const std::uint16_t*, 6> neighbours{};
+    sources.center = chunk->VoxelData.data();
     for (int d = 0; d < 6; ++d) {
         const Chunk* n = chunk->NeighborChunks[d];
         // A neighbour of another size cannot pad this chunk; it is treated as not loaded.
-        neighbours[d] = n && n->SideLength == SideLength ? n->VoxelData.data() : nullptr;
+        sources.neighbours[d] = n && n->SideLength == SideLength ? n->VoxelData.data() : nullptr;
     }
-    BuildPadded(chunk->VoxelData.data(), neighbours, SideLength, padded);
 
     input.side = SideLength;
-    input.padded = padded;
     input.showBorderFaces = Engine::ShowBorderFaces;
     input.generateColliders = Engine::GenerateColliders;
     input.textureUnit = Engine::TextureUnit;
@@ -81,7 +79,11 @@ void ChunkMeshCreator::WarnAboutSections(const ChunkGeometry& g) const {
 
 bool ChunkMeshCreator::BuildGeometry() {
     ChunkMeshInput input;
-    if (!PrepareBuild(SharedPadded(), input)) return false;
+    PaddingSources sources;
+    if (!PrepareBuild(sources, input)) return false;
+    std::vector<std::uint16_t>& padded = SharedPadded();
+    BuildPadded(sources.center, sources.neighbours, SideLength, padded);
+    input.padded = padded;
     WarnAboutSections(SharedMesher().Build(input, CurrentBlockProps()));
     return true;
 }
@@ -121,12 +123,14 @@ void ChunkMeshCreator::RebuildMesh() {
     }
 }
 
-// The padded voxels in; the mesher's geometry, the meshes and the collision shapes out. The
-// worker touches nothing else. Works are reused, with their storage, once applied (main
-// thread only).
+// The voxel arrays to pad from in; the mesher's geometry, the meshes and the collision shapes
+// out. The worker reads the arrays and touches nothing else: nothing writes or frees a voxel
+// array of a chunk that exists while a slice of chunk work runs, and the slice applies (or the
+// manager waits for) every result before it ends. Works are reused, with their storage, once
+// applied (main thread only).
 struct ChunkMeshCreator::DeferredBuild {
     // In.
-    std::vector<std::uint16_t> padded;
+    PaddingSources sources;
     ChunkMeshInput input;
     std::shared_ptr<const BlockPropsTable> blocks;
     bool mainHolder = false, partHolder = false;  // whether the chunk and its part template show meshes
@@ -138,6 +142,7 @@ struct ChunkMeshCreator::DeferredBuild {
     glm::vec3 noCollideScale{1};
     // Out.
     std::unique_ptr<ChunkGeometry> geometry = std::make_unique<ChunkGeometry>();
+    std::vector<std::uint16_t> padded;
     std::vector<std::shared_ptr<Mesh>> sectionMeshes;
     std::shared_ptr<Mesh> solid, noCollide;
     MeshCollider::PreparedShape solidPrepared, noCollidePrepared;
@@ -145,6 +150,7 @@ struct ChunkMeshCreator::DeferredBuild {
     void Run() {
         // One mesher per thread keeps its tables and buffers from build to build.
         thread_local ChunkMesher mesher;
+        BuildPadded(sources.center, sources.neighbours, input.side, padded);
         input.padded = padded;
         input.logDiagnostics = false;  // logged where the result is applied, in build order
         mesher.Build(input, *blocks);
@@ -171,6 +177,7 @@ struct ChunkMeshCreator::DeferredBuild {
     }
 
     void Clear() {
+        sources = {};
         sectionMeshes.clear();
         solid.reset();
         noCollide.reset();
@@ -198,7 +205,7 @@ void ChunkMeshCreator::RebuildMeshDeferred() {
         work = std::move(spares.back());
         spares.pop_back();
     }
-    if (!PrepareBuild(work->padded, work->input)) return;
+    if (!PrepareBuild(work->sources, work->input)) return;
     work->blocks = SharedBlockProps();
     // Whatever the build brings, the chunk shows a mesh from now on, as after a rebuild at once.
     MeshHolder* holder = Object().GetComponent<MeshHolder>();

@@ -2,6 +2,7 @@
 // ChunkMeshCreator: turns its chunk's voxels into the render mesh (one sub-mesh per chunk
 // material), the solid collider and the no-collide collider that only rays hit. Render geometry
 // past the vertex limit of one mesh goes into MeshContainer copies under the chunk.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,12 +33,17 @@ public:
     void Initialize();
 
     struct DeferredBuild;  // what a deferred rebuild hands to a worker and gets back
+    // The chunk's voxels and its neighbours' by Direction (nullptr: not loaded).
+    struct PaddingSources {
+        const std::uint16_t* center = nullptr;
+        std::array<const std::uint16_t*, 6> neighbours{};
+    };
 
 private:
-    // The part both rebuilds share, on the main thread: the links, the padded copy and the
-    // mesher's input. False when there is nothing to build.
-    bool PrepareBuild(std::vector<std::uint16_t>& padded, ChunkMeshInput& input);
-    // The rebuild at once: PrepareBuild and the mesher, here.
+    // The part both rebuilds share, on the main thread: the links, what to pad from and the
+    // mesher's input but the padded voxels. False when there is nothing to build.
+    bool PrepareBuild(PaddingSources& sources, ChunkMeshInput& input);
+    // The rebuild at once: PrepareBuild, the padded copy and the mesher, here.
     bool BuildGeometry();
     void WarnAboutSections(const ChunkGeometry& g) const;
     void Apply(DeferredBuild& work);
