@@ -6,6 +6,7 @@
 #include "core/ChunkManager.h"
 #include "core/ChunkParts.h"
 #include "core/Engine.h"
+#include "core/MeshHandOvers.h"
 #include "core/VoxelNetwork.h"
 #include "core/WorldStore.h"
 #include "platform/Log.h"
@@ -43,6 +44,8 @@ void Chunk::OnCreate() {
 }
 
 void Chunk::OnDestroyed() {
+    // Mesh work still out may read this chunk's voxels, which go with it.
+    if (MeshHandOvers::Pending() > 0) MeshHandOvers::FinishWork();
     ChunkManager::UnregisterChunk(this);
     // Links are only ever made between adjacent chunks, so these are all that can point here.
     for (int d = 0; d < 6; ++d) {
@@ -90,6 +93,7 @@ std::uint16_t Chunk::GetVoxel(int x, int y, int z) const {
 void Chunk::SetVoxel(int x, int y, int z, std::uint16_t data, bool updateMesh) {
     Chunk* c = Inside(x, y, z) ? this : Locate(x, y, z);
     if (!c) return;
+    c->PrepareVoxelWrite();
     c->VoxelData[c->Raw(x, y, z)] = data;
     if (updateMesh) {
         c->UpdateNeighborsIfNeeded(x, y, z);
@@ -102,7 +106,12 @@ void Chunk::EnsureVoxelData() {
     if (VoxelData.size() != n) VoxelData.assign(n, 0);
 }
 
+void Chunk::PrepareVoxelWrite() {
+    if (!ObtainingData && MeshHandOvers::Pending() > 0) MeshHandOvers::FinishWork();
+}
+
 void Chunk::ClearVoxelData() {
+    PrepareVoxelWrite();
     VoxelData.assign(static_cast<std::size_t>(SideLength) * SquaredSideLength, 0);
 }
 

@@ -70,6 +70,10 @@ public:
     // data at creation, the array is left empty when data made ahead waits for it, which brings
     // its own; whoever fills the chunk otherwise calls this first.
     void EnsureVoxelData();
+    // Before VoxelData changes outside the chunk's creation: mesh work still out may be reading
+    // it (or its neighbours'), so that work is finished first. Its results stay out, and the
+    // rebuild count lets a later rebuild win over them.
+    void PrepareVoxelWrite();
     void UpdateNeighborsIfNeeded(int x, int y, int z);
     void FlagToUpdate() { FlaggedToUpdate = true; }
     void FlagToRemove() { FlaggedToRemove = true; }

@@ -28,6 +28,7 @@ void MeshHandOvers::ApplyFront() {
     Entry e = std::move(Queue().front());
     Queue().pop_front();
     try {
+        if (e.error) std::rethrow_exception(e.error);
         e.task->Wait();
     } catch (const std::exception& ex) {
         Log::Error(std::string("Kavelt: A chunk mesh build failed: ") + ex.what());
@@ -42,6 +43,17 @@ void MeshHandOvers::ApplyReady() {
 
 void MeshHandOvers::Flush() {
     while (!Queue().empty()) ApplyFront();
+}
+
+void MeshHandOvers::FinishWork() {
+    for (Entry& e : Queue()) {
+        if (e.error) continue;
+        try {
+            e.task->Wait();
+        } catch (...) {
+            e.error = std::current_exception();  // Wait hands an error out once: keep it for the apply
+        }
+    }
 }
 
 void MeshHandOvers::Drop() {

@@ -6,6 +6,7 @@
 // Main thread only (the work itself runs anywhere).
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 
 #include "platform/WorkerPool.h"
@@ -22,6 +23,9 @@ public:
     static void ApplyReady();
     // Applies every result, waiting for (or doing) the work still out.
     static void Flush();
+    // Waits for (or does) the work still out, and applies nothing: afterwards no work reads
+    // what it was given, and the results wait for their turn as before.
+    static void FinishWork();
     // Forgets every result: work not started never runs, running work is waited for, and
     // nothing is applied.
     static void Drop();
@@ -31,6 +35,7 @@ private:
     struct Entry {
         TaskHandle task;
         std::function<void()> apply;
+        std::exception_ptr error;  // what the work threw, once FinishWork has seen it
     };
     static std::deque<Entry>& Queue();
     static void ApplyFront();

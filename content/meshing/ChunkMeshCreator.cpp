@@ -124,10 +124,11 @@ void ChunkMeshCreator::RebuildMesh() {
 }
 
 // The voxel arrays to pad from in; the mesher's geometry, the meshes and the collision shapes
-// out. The worker reads the arrays and touches nothing else: nothing writes or frees a voxel
-// array of a chunk that exists while a slice of chunk work runs, and the slice applies (or the
-// manager waits for) every result before it ends. Works are reused, with their storage, once
-// applied (main thread only).
+// out. The worker reads the arrays and touches nothing else. They stay as they are while it
+// runs: a write outside a chunk's creation applies every result out first
+// (Chunk::PrepareVoxelWrite), and chunks leave only at the end of a frame, after the slice of
+// chunk work has applied (or the manager has waited for) them all. Works are reused, with
+// their storage, once applied (main thread only).
 struct ChunkMeshCreator::DeferredBuild {
     // In.
     PaddingSources sources;

@@ -109,6 +109,7 @@ std::u16string ChunkDataFiles::CompressData(const Chunk& chunk) {
 }
 
 void ChunkDataFiles::DecompressData(Chunk& chunk, const std::u16string& text) {
+    chunk.PrepareVoxelWrite();
     DecompressResult r = kv::DecompressData(text, chunk.VoxelData, chunk.ChunkIndex.ToString());
     if (r.empty) chunk.Empty = true;
 }
