@@ -21,7 +21,7 @@ std::deque<Index>& ChunkPrefetch::Order() {
 
 void ChunkPrefetch::Add(const Index& index, std::shared_ptr<PreparedChunkData> data) {
     if (!data || Has(index)) return;
-    TaskHandle task = WorkerPool::Shared().Submit([data] { data->Run(); }, WorkerPool::Priority::ahead);
+    TaskHandle task = WorkerPool::Shared().Submit([data] { data->Run(); }, WorkerPool::Priority::ahead, /*waited=*/true);
     Entries().emplace(index, Entry{std::move(data), std::move(task)});
     Order().push_back(index);
 }

@@ -21,7 +21,8 @@ std::size_t MeshHandOvers::Limit() {
 
 void MeshHandOvers::Add(std::function<void()> work, std::function<void()> apply) {
     while (Queue().size() >= Limit()) ApplyFront();
-    Queue().push_back({WorkerPool::Shared().Submit(std::move(work)), std::move(apply)});
+    Queue().push_back({WorkerPool::Shared().Submit(std::move(work), WorkerPool::Priority::now, /*waited=*/true),
+                       std::move(apply)});
 }
 
 void MeshHandOvers::ApplyFront() {

@@ -79,7 +79,7 @@ WorkerPool::~WorkerPool() {
     threads_.clear();  // joins
 }
 
-TaskHandle WorkerPool::Submit(std::function<void()> work, Priority priority) {
+TaskHandle WorkerPool::Submit(std::function<void()> work, Priority priority, bool waited) {
     auto task = std::make_shared<WorkerTask>(std::move(work));
     if (threads_.empty()) return task;  // runs when waited for
     {
@@ -88,9 +88,8 @@ TaskHandle WorkerPool::Submit(std::function<void()> work, Priority priority) {
         queued_.fetch_add(1);
     }
     // A wake-up is a system call: none while a worker looks for work. A woken worker that
-    // takes a task while more wait wakes the next one. Work done ahead of need waits for an
-    // awake worker, if there is one, to get to it: it runs where it is waited for otherwise.
-    if (priority == Priority::now || sleepers_.load() == Workers()) WakeOneIfIdle();
+    // takes a task while more wait wakes the next one.
+    if (!waited || sleepers_.load() == Workers()) WakeOneIfIdle();
     return task;
 }
 

@@ -71,7 +71,11 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     int Workers() const { return static_cast<int>(threads_.size()); }
-    TaskHandle Submit(std::function<void()> work, Priority priority = Priority::now);
+    // waited: the submitter waits for the task (and does it itself if nobody has started it).
+    // A sleeping worker is then woken only when every worker sleeps; the awake ones get to
+    // it, and the wake-up, a system call, is saved. Otherwise one is woken whenever none is
+    // looking for work, so tasks that wait for each other all get a worker.
+    TaskHandle Submit(std::function<void()> work, Priority priority = Priority::now, bool waited = false);
     // Workers asleep now (for tests: a submit must wake one of them).
     int Sleeping() const { return sleepers_.load(std::memory_order_acquire); }
 

@@ -53,7 +53,9 @@ void ExampleTerrainGeneratorWithTrees::PlantTree(const NoiseLandscape& landscape
 
 std::shared_ptr<PreparedChunkData> ExampleTerrainGeneratorWithTrees::PrepareFill(const ChunkPlacement& placement) const {
     if (Engine::WorldSeed == 0) return nullptr;  // the chunk will look for its seed first
-    return PreparedLandscape::Make(placement, Engine::WorldSeed);
+    std::shared_ptr<PreparedLandscape> fill = PreparedLandscape::Make(placement, Engine::WorldSeed);
+    fill->findTreeCandidates = true;
+    return fill;
 }
 
 void ExampleTerrainGeneratorWithTrees::GenerateVoxelData() {
@@ -61,7 +63,7 @@ void ExampleTerrainGeneratorWithTrees::GenerateVoxelData() {
     if (auto prepared = ChunkPrefetch::Take<PreparedLandscape>(chunk->ChunkIndex); prepared && prepared->Fits(*chunk, seed)) {
         chunk->VoxelData.swap(prepared->voxels);
         knownEmpty_ = prepared->empty;  // trees grow only on surface voxels, which are not 0
-        PlantTrees(prepared->landscape);
+        PlantTrees(prepared->landscape, &prepared->treeCandidates);
         PreparedLandscape::Recycle(std::move(prepared));
         return;
     }
@@ -82,28 +84,36 @@ void ExampleTerrainGeneratorWithTrees::Generate(const NoiseLandscape& landscape)
     PlantTrees(landscape);
 }
 
-void ExampleTerrainGeneratorWithTrees::PlantTrees(const NoiseLandscape& landscape) {
-    if (!chunk || landscape.Side() != chunk->SideLength) return;
+void ExampleTerrainGeneratorWithTrees::TreeCandidates(const NoiseLandscape& landscape, std::vector<int>& out) {
     // The draws follow the pass order: slab by slab in x, inside a slab by y, then by z. Only
-    // the slabs and rows that TreeCanFit allows can hold candidates.
+    // the slabs and rows where a tree fits (inside x and z, five cells of room above) can hold
+    // candidates.
+    out.clear();
     const int side = landscape.Side();
-    std::vector<int> candidates;  // y * side + z, ascending
-    candidates.reserve(static_cast<std::size_t>(side));
     for (int x = 1; x < side - 1; ++x) {
-        candidates.clear();
+        const std::size_t slab = out.size();
         for (int z = 1; z < side - 1; ++z)
-            for (int y = landscape.GroundTop(x, z); y < landscape.SurfaceTop(x, z); ++y)
-                if (TreeCanFit(x, y, z)) {
-                    // Insertion: the surface is smooth, so keys arrive nearly in order.
-                    const int key = y * side + z;
-                    candidates.push_back(key);
-                    std::size_t i = candidates.size() - 1;
-                    for (; i > 0 && candidates[i - 1] > key; --i) candidates[i] = candidates[i - 1];
-                    candidates[i] = key;
-                }
-        for (const int key : candidates)
-            if (Random::Value() < kTreeChance) PlantTree(landscape, x, key / side, key % side);
+            for (int y = landscape.GroundTop(x, z); y < landscape.SurfaceTop(x, z) && y + 5 < side; ++y) {
+                // Insertion: the surface is smooth, so keys arrive nearly in order.
+                const int key = (x * side + y) * side + z;
+                out.push_back(key);
+                std::size_t i = out.size() - 1;
+                for (; i > slab && out[i - 1] > key; --i) out[i] = out[i - 1];
+                out[i] = key;
+            }
     }
+}
+
+void ExampleTerrainGeneratorWithTrees::PlantTrees(const NoiseLandscape& landscape, const std::vector<int>* candidates) {
+    if (!chunk || landscape.Side() != chunk->SideLength) return;
+    std::vector<int> found;
+    if (!candidates) {
+        TreeCandidates(landscape, found);
+        candidates = &found;
+    }
+    const int side = landscape.Side();
+    for (const int key : *candidates)
+        if (Random::Value() < kTreeChance) PlantTree(landscape, key / (side * side), key / side % side, key % side);
 }
 
 }  // namespace kv

@@ -24,14 +24,18 @@ public:
 
     // Whether a tree rooted on surface voxel (x, y, z) lies wholly inside the chunk.
     bool TreeCanFit(int x, int y, int z) const;
+    // The surface voxels of these columns where a tree fits, in the order of the tree draws,
+    // as x · side² + y · side + z. Pure: work made ahead finds them too.
+    static void TreeCandidates(const NoiseLandscape& landscape, std::vector<int>& out);
     // A trunk of four blocks from (x, y, z) up, two rings of leaves around its upper two blocks
     // and one leaf on top: 21 blocks in a 3 x 5 x 3 box.
     void AddTree(int x, int y, int z);
 
 private:
     int Side() const;
-    // The tree draws of a chunk filled from these columns, in pass order.
-    void PlantTrees(const NoiseLandscape& landscape);
+    // The tree draws of a chunk filled from these columns, in pass order; candidates, when
+    // given, are TreeCandidates of the columns.
+    void PlantTrees(const NoiseLandscape& landscape, const std::vector<int>* candidates = nullptr);
     // A tree on surface voxel (x, y, z) as the voxel-by-voxel pass leaves it: the terrain writes
     // that the pass makes later overwrite the tree's cells.
     void PlantTree(const NoiseLandscape& landscape, int x, int y, int z);

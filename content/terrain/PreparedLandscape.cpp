@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "content/terrain/ExampleTerrainGeneratorWithTrees.h"
 #include "core/Chunk.h"
 #include "platform/Transform.h"
 
@@ -24,6 +25,7 @@ std::shared_ptr<PreparedLandscape> PreparedLandscape::Make(const ChunkPlacement&
     p->seed_ = seed;
     p->sampled_ = false;
     p->empty = true;
+    p->findTreeCandidates = false;
     return p;
 }
 
@@ -41,6 +43,7 @@ void PreparedLandscape::Run() {
     voxels.assign(static_cast<std::size_t>(side) * side * side, 0);
     landscape.Fill(voxels);
     empty = std::all_of(voxels.begin(), voxels.end(), [](std::uint16_t v) { return v == 0; });
+    if (findTreeCandidates) ExampleTerrainGeneratorWithTrees::TreeCandidates(landscape, treeCandidates);
 }
 
 bool PreparedLandscape::Fits(const Chunk& chunk, int seed) const {

@@ -32,6 +32,8 @@ public:
     NoiseLandscape landscape;
     std::vector<std::uint16_t> voxels;  // side³, filled
     bool empty = true;                  // every voxel is 0
+    bool findTreeCandidates = false;    // in: whether to find them
+    std::vector<int> treeCandidates;    // ExampleTerrainGeneratorWithTrees::TreeCandidates
 
 private:
     ChunkPlacement placement_;
