@@ -208,7 +208,65 @@ bool GlRenderer::Init(std::string& error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    WarmUp();
     return true;
+}
+
+void GlRenderer::WarmUp() {
+    // Drivers finish compiling a program for each set of states it is first drawn with, which
+    // would otherwise fall into the first frame of the world, with its first chunk work. One
+    // small triangle per set the frame uses, then the picture is cleared again.
+    const float triangle[] = {0, 0, 0.5f, 0, 0, 1, 0, 0, 0.01f, 0, 0.5f, 0, 0, 1, 1, 0, 0, 0.01f, 0.5f, 0, 0, 1, 0, 1};
+    unsigned vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    const glm::mat4 identity(1);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProgram_);
+    glUniformMatrix4fv(skyInverse_, 1, GL_FALSE, glm::value_ptr(identity));
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glUniform1i(u_.tex, 0);
+    glUniformMatrix4fv(u_.mvp, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniform4f(u_.color, 1, 1, 1, 1);
+    glUniform1i(u_.lightCount, 0);
+    glBindVertexArray(vao);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glUniform1f(u_.alphaCut, 0.5f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUniform1f(u_.alphaCut, 0.1f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glFrontFace(GL_CCW);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
 }
 
 unsigned GlRenderer::Texture(const std::string& name) {
@@ -249,6 +307,13 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
     g.version = mesh->Version();
     g.uploaded = true;
     const auto& pos = mesh->GetVertices();
+    if (pos.empty()) {
+        // Nothing to draw (chunks of air or rock have such meshes): no buffers to fill.
+        g.submeshes.assign(static_cast<std::size_t>(std::max(mesh->SubMeshCount(), 0)), {0, 0});
+        ++last_.uploads;
+        ++totalUploads;
+        return g;
+    }
     const auto& normals = mesh->GetNormals();
     const auto& uvs = mesh->GetUVs();
     std::vector<float> interleaved(pos.size() * 8, 0.0f);

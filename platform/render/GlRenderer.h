@@ -53,6 +53,7 @@ public:
     double geometryUploadSeconds = 0;
 
 private:
+    void WarmUp();
     struct GpuMesh;
     struct GpuTexture {
         unsigned id = 0;
