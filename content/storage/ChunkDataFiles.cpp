@@ -56,13 +56,14 @@ WorldStore& ChunkDataFiles::World() {
 void ChunkDataFiles::ResetTables() {
     TempChunkData.clear();
     LoadedRegions.clear();
+    MissingRegions.clear();
     Regions().OpenWorld();
 }
 
 bool ChunkDataFiles::LoadData() {
     Chunk* chunk = Object().GetComponent<Chunk>();
     if (!chunk) return false;
-    const bool pending = TempChunkData.contains(chunk->ChunkIndex.ToString());
+    const bool pending = PendingText(chunk->ChunkIndex) != nullptr;
     std::u16string text = GetChunkData(chunk->ChunkIndex);
     if (text.empty()) return false;
     // Decoded ahead on a worker from the same text: the same voxels, the same log line.
@@ -94,9 +95,14 @@ void ChunkDataFiles::SaveData() {
     if (!text.empty()) WriteChunkData(chunk->ChunkIndex, std::move(text));
 }
 
+const std::u16string* ChunkDataFiles::PendingText(const Index& index) {
+    if (TempChunkData.empty()) return nullptr;  // the usual case, without making the key
+    auto it = TempChunkData.find(index.ToString());
+    return it == TempChunkData.end() ? nullptr : &it->second;
+}
+
 std::u16string ChunkDataFiles::GetChunkData(const Index& index) {
-    std::string key = index.ToString();
-    if (auto it = TempChunkData.find(key); it != TempChunkData.end()) return it->second;
+    if (const std::u16string* pending = PendingText(index)) return *pending;
     const std::vector<std::u16string>* entries = GetRegionData(GetParentRegion(index));
     if (!entries) return {};
     std::size_t entry = static_cast<std::size_t>(GetChunkRegionIndex(index));
@@ -130,9 +136,11 @@ const std::vector<std::u16string>* ChunkDataFiles::GetRegionData(const Index& re
 }
 
 bool ChunkDataFiles::LoadRegionData(const Index& region) {
+    if (MissingRegions.contains(region)) return false;
     std::string key = region.ToString();
     if (LoadedRegions.contains(key)) return true;
     RegionRead read = Regions().LoadRegion(region);
+    if (read.status == RegionRead::Status::missing) MissingRegions.insert(region);
     if (read.status != RegionRead::Status::loaded) return false;
     LoadedRegions[key] = std::move(read.entries);
     return true;
@@ -144,6 +152,7 @@ std::string ChunkDataFiles::GetRegionPath(const Index& region) {
 
 bool ChunkDataFiles::CreateRegionFile(const Index& region) {
     const std::vector<std::u16string> empty(kRegionEntries);
+    MissingRegions.clear();
     Regions().StoreRegion(region, empty);
     return Regions().Flush().empty();
 }
@@ -152,6 +161,7 @@ bool ChunkDataFiles::WriteLoadedChunks() {
     // Merge the pending chunks into their regions. A region that is new starts as 1000 empty
     // entries in memory; the store writes it once, below, with the merged data.
     RegionStore& store = Regions();
+    MissingRegions.clear();  // regions are made below
     store.BeginSave();
     std::set<std::string> unreadable;
     for (auto it = TempChunkData.begin(); it != TempChunkData.end();) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ChunkParts.h"
@@ -23,6 +24,11 @@ public:
     static inline bool SavingChunks = false;
     static inline std::unordered_map<std::string, std::u16string> TempChunkData;
     static inline std::unordered_map<std::string, std::vector<std::u16string>> LoadedRegions;
+    // Regions the store said it does not hold, until a region is stored or the tables reset: a
+    // new world asks for the same few thousands of times while it streams in.
+    static inline std::unordered_set<Index, IndexHash> MissingRegions;
+    // The text a save left pending for this chunk, or nullptr.
+    static const std::u16string* PendingText(const Index& index);
     static inline int RegionFilesWritten = 0;  // since start-up, for reports
     // What the last world save could not write, in one line ("" when it wrote everything).
     static inline std::string LastSaveShortfall;

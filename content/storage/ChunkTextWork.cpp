@@ -21,10 +21,8 @@ bool PreparedDecode::Fits(const Chunk& chunk, const std::u16string& text) const 
 
 std::shared_ptr<PreparedChunkData> PrepareDecode(const ChunkPlacement& placement) {
     const Index& index = placement.index;
-    const std::u16string* text = nullptr;
-    if (auto it = ChunkDataFiles::TempChunkData.find(index.ToString()); it != ChunkDataFiles::TempChunkData.end()) {
-        text = &it->second;
-    } else {
+    const std::u16string* text = ChunkDataFiles::PendingText(index);
+    if (!text) {
         auto region = ChunkDataFiles::LoadedRegions.find(ChunkDataFiles::GetParentRegion(index).ToString());
         if (region == ChunkDataFiles::LoadedRegions.end()) return nullptr;  // would need a file read
         const auto entry = static_cast<std::size_t>(ChunkDataFiles::GetChunkRegionIndex(index));
