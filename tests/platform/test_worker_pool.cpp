@@ -96,14 +96,18 @@ TEST(WorkerPool, WorkersThatFellAsleepAreWokenByABurstOfSubmitsAndTakeAllOfIt) {
     // Nothing to do: every worker stops looking and sleeps.
     while (pool.Sleeping() < 4) std::this_thread::yield();
     const std::thread::id self = std::this_thread::get_id();
-    for (int round = 0; round < 3; ++round) {
+    // Plain submits, and submits whose submitter would wait (those wake a worker only when all
+    // sleep, and the woken ones wake the rest).
+    for (int round = 0; round < 4; ++round) {
         std::atomic<int> done{0}, onWorkers{0};
         std::vector<TaskHandle> tasks;
         for (int i = 0; i < 64; ++i)
-            tasks.push_back(pool.Submit([&] {
-                if (std::this_thread::get_id() != self) onWorkers.fetch_add(1);
-                done.fetch_add(1);
-            }));
+            tasks.push_back(pool.Submit(
+                [&] {
+                    if (std::this_thread::get_id() != self) onWorkers.fetch_add(1);
+                    done.fetch_add(1);
+                },
+                WorkerPool::Priority::now, /*waited=*/round % 2 == 1));
         // Nobody waits: the workers alone must take every task, so a lost wake-up hangs here.
         while (done.load() < 64) std::this_thread::yield();
         EXPECT_EQ(onWorkers.load(), 64);
