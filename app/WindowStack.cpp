@@ -41,6 +41,8 @@ std::unique_ptr<WindowStack> WindowStack::Open(const CommandLine& cl) {
     BlockContent blocks;
     if (auto err = LoadBlockContent(AssetsFolder() + "/blocks.json", blocks)) Log::Error(err->text);
     RegisterBlockAtlas(blocks);
+    // On the GPU before the first frame, which already streams the world in.
+    renderer.TextureHandle("atlas");
     return s;
 }
 
