@@ -122,7 +122,7 @@ bool WorkerPool::TakeWakeUp() {
 }
 
 void WorkerPool::Sleep(const std::stop_token& stop) {
-    // Sequentially consistent with WakeOne: a wake-up sent before this loads the counter is
+    // Sequentially consistent with WakeOneIfIdle: a wake-up sent before this loads the counter is
     // pending, and taken here instead of sleeping; one sent after it ends the wait.
     sleepers_.fetch_add(1);
     for (;;) {

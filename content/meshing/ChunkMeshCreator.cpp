@@ -125,10 +125,9 @@ void ChunkMeshCreator::RebuildMesh() {
 
 // The voxel arrays to pad from in; the mesher's geometry, the meshes and the collision shapes
 // out. The worker reads the arrays and touches nothing else. They stay as they are while it
-// runs: a write outside a chunk's creation applies every result out first
-// (Chunk::PrepareVoxelWrite), and chunks leave only at the end of a frame, after the slice of
-// chunk work has applied (or the manager has waited for) them all. Works are reused, with
-// their storage, once applied (main thread only).
+// runs: a write outside a chunk's creation, and a chunk's removal, first finish the work still
+// out (Chunk::PrepareVoxelWrite, Chunk::OnDestroyed), and dropping the results waits for work
+// that runs. Works are reused, with their storage, once applied (main thread only).
 struct ChunkMeshCreator::DeferredBuild {
     // In.
     PaddingSources sources;
