@@ -10,22 +10,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "content/meshing/ChunkExtension.h"
-#include "content/meshing/ChunkMeshCreator.h"
-#include "content/terrain/ExampleTerrainGenerator.h"
+#include "bench/TerrainWorld.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
-#include "core/Voxel.h"
 #include "creatures/YaratikYonetimi.h"
 #include "game/CreatureTemplates.h"
 #include "platform/Files.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
-#include "platform/Rendering.h"
 #include "platform/Runtime.h"
 #include "platform/physics/CharacterController.h"
-#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "player/PlayerSystem.h"
 #include "tests/support/VoxelStatics.h"
@@ -45,41 +40,7 @@ struct World {
         Files::SetDataFolder(folder / "data");
         Prefs::Open(folder);
         Random::Seed(3);
-        SceneObject* air = rt.CreateTemplate("block_0");
-        air->AddComponent<Voxel>()->VTransparency = Transparency::semiTransparent;
-        SceneObject* ground = rt.CreateTemplate("block_1");
-        ground->AddComponent<Voxel>();
-        SceneObject* surface = rt.CreateTemplate("block_2");
-        surface->AddComponent<Voxel>();
-        SceneObject* noCollide = rt.CreateTemplate("ChunkCollider");
-        noCollide->AddComponent<MeshCollider>();
-        noCollide->AddComponent<ChunkExtension>();
-        SceneObject* chunk = rt.CreateTemplate("Chunk");
-        chunk->AddComponent<Chunk>()->ChunkCollider = noCollide;
-        chunk->AddComponent<Renderer>()->materials.push_back(Material{"blocks"});
-        chunk->AddComponent<MeshHolder>();
-        chunk->AddComponent<ChunkMeshCreator>();
-        chunk->AddComponent<ExampleTerrainGenerator>();
-        chunk->AddComponent<MeshCollider>();
-        SceneObject* engineObject = rt.CreateObject("Engine");
-        auto* manager = engineObject->AddComponent<ChunkManager>();
-        manager->ChunkObject = chunk;
-        auto engine = std::make_unique<Engine>();
-        engine->lBlocks = {air, ground, surface};
-        engine->lChunkSideLength = kSide;
-        engine->lChunkSpawnDistance = 1;
-        engine->lHeightRange = 5;
-        engine->lChunkDespawnDistance = 2;
-        engine->lTargetFPS = 0;
-        engine->lGenerateMeshes = true;
-        engine->lGenerateColliders = true;
-        engineObject->AttachComponent(std::move(engine));
-        rt.step(kStep);
-        for (int x = 0; x < kChunks; ++x)
-            for (int y = 0; y < 5; ++y)
-                for (int z = 0; z < kChunks; ++z) ChunkManager::SpawnChunk(x, y, z);
-        for (int i = 0; i < 1000 && !ChunkManager::ChunkUpdateQueue.empty(); ++i) rt.step(kStep);
-        rt.step(kStep);
+        bench::LoadTerrainWorld(rt, kChunks, kStep);
         templates = MakeCreatureTemplates(rt);
 
         player = rt.CreateObject("Player");

@@ -2,11 +2,11 @@
 // client on loopback, beside a plain copy of the same voxels. Items per second are chunks.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "bench/SurfaceChunks.h"
 #include "content/storage/ChunkDataCodec.h"
 #include "interaction/KaveltMessages.h"
 #include "platform/net/NetHost.h"
@@ -14,22 +14,11 @@
 namespace kv {
 namespace {
 
-constexpr int kSide = 16;
-constexpr std::size_t kVoxels = kSide * kSide * kSide;
+using bench::kSide;
+using bench::kVoxels;
 
 // A surface chunk: ground, a grass layer on a rolling height field, some plants.
-std::vector<std::uint16_t> SurfaceChunk(int variant) {
-    std::vector<std::uint16_t> v(kVoxels, 0);
-    for (int z = 0; z < kSide; ++z)
-        for (int x = 0; x < kSide; ++x) {
-            const double wx = x + variant * 16, wz = z + variant * 7;
-            const int h = 7 + static_cast<int>(std::lround(3 * std::sin(wx * 0.31 + wz * 0.17) +
-                                                           2 * std::cos(wz * 0.43 - wx * 0.11)));
-            for (int y = 0; y < h; ++y) v[x + y * kSide + z * kSide * kSide] = y == h - 1 ? 2 : 1;
-            if ((x * 5 + z * 3 + variant) % 11 == 0 && h < kSide) v[x + h * kSide + z * kSide * kSide] = 8;
-        }
-    return v;
-}
+std::vector<std::uint16_t> SurfaceChunk(int variant) { return bench::SurfaceChunk(variant, /*withTree=*/false); }
 
 std::vector<std::vector<std::uint16_t>> Chunks() {
     std::vector<std::vector<std::uint16_t>> set;

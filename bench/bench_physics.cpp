@@ -9,17 +9,15 @@
 #include <optional>
 
 #include "tests/support/VoxelStatics.h"
+#include "bench/TerrainWorld.h"
 #include "content/storage/ChunkDataFiles.h"
-#include "content/meshing/ChunkExtension.h"
 #include "content/meshing/ChunkMeshCreator.h"
-#include "content/terrain/ExampleTerrainGenerator.h"
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
 #include "core/Voxel.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/PhysicsLayers.h"
-#include "platform/Rendering.h"
 #include "platform/Runtime.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Physics.h"
@@ -35,45 +33,7 @@ constexpr int kSide = 16;
 struct Terrain {
     Terrain() {
         voxeltest::ResetVoxelStatics();
-        SceneObject* air = rt.CreateTemplate("block_0");
-        air->AddComponent<Voxel>()->VTransparency = Transparency::semiTransparent;
-        SceneObject* ground = rt.CreateTemplate("block_1");
-        ground->AddComponent<Voxel>();
-        SceneObject* surface = rt.CreateTemplate("block_2");
-        surface->AddComponent<Voxel>();
-
-        SceneObject* noCollide = rt.CreateTemplate("ChunkCollider");
-        noCollide->AddComponent<MeshCollider>();
-        noCollide->AddComponent<ChunkExtension>();
-        SceneObject* chunkTemplate = rt.CreateTemplate("Chunk");
-        chunkTemplate->AddComponent<Chunk>()->ChunkCollider = noCollide;
-        chunkTemplate->AddComponent<Renderer>()->materials.push_back(Material{"blocks"});
-        chunkTemplate->AddComponent<MeshHolder>();
-        chunkTemplate->AddComponent<ChunkMeshCreator>();
-        chunkTemplate->AddComponent<ExampleTerrainGenerator>();
-        chunkTemplate->AddComponent<MeshCollider>();
-
-        SceneObject* engineObject = rt.CreateObject("Engine");
-        manager = engineObject->AddComponent<ChunkManager>();
-        manager->ChunkObject = chunkTemplate;
-        auto engine = std::make_unique<Engine>();
-        engine->lBlocks = {air, ground, surface};
-        engine->lChunkSideLength = kSide;
-        engine->lChunkSpawnDistance = 1;
-        engine->lHeightRange = 5;
-        engine->lChunkDespawnDistance = 2;
-        engine->lTargetFPS = 0;
-        engine->lGenerateMeshes = true;
-        engine->lGenerateColliders = true;
-        engine->lTextureUnit = 0.0625f;
-        engineObject->AttachComponent(std::move(engine));
-        rt.step(1.0 / 60.0);
-
-        for (int x = 0; x < 3; ++x)
-            for (int y = 0; y < 5; ++y)
-                for (int z = 0; z < 3; ++z) ChunkManager::SpawnChunk(x, y, z);
-        for (int i = 0; i < 100 && !ChunkManager::ChunkUpdateQueue.empty(); ++i) rt.step(1.0 / 60.0);
-        rt.step(1.0 / 60.0);
+        manager = bench::LoadTerrainWorld(rt, 3, 1.0 / 60.0);
         physics.UpdateShapes();
 
         // The highest solid voxel of the middle column and its chunk.

@@ -59,14 +59,8 @@ void MeshHandOvers::FinishWork() {
 
 void MeshHandOvers::Drop() {
     // Work reads the voxel arrays of the chunks it was made for: none may run once they go.
-    for (Entry& e : Queue()) {
-        e.task->Cancel();
-        try {
-            e.task->Wait();
-        } catch (const std::exception&) {
-            // dropped along with its result
-        }
-    }
+    for (Entry& e : Queue()) e.task->Cancel();
+    FinishWork();
     Queue().clear();
 }
 

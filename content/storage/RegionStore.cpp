@@ -21,11 +21,7 @@ std::string RegionFileStore::RegionPath(const Index& region) const {
 RegionRead RegionFileStore::LoadRegion(const Index& region) {
     const std::string path = RegionPath(region);
     if (unreadable_.contains(path)) return {RegionRead::Status::unreadable, {}};
-    if (missing_.contains(path)) return {};
-    if (!Files::Exists(path)) {
-        missing_.insert(path);
-        return {};
-    }
+    if (!Files::Exists(path)) return {};
     // Nothing the format can hold is larger; reading more would only cost memory.
     FileResult<std::string> bytes = Files::ReadText(path, MaxRegionFileBytes(Engine::ChunkSideLength));
     if (!bytes) {
@@ -41,7 +37,6 @@ RegionRead RegionFileStore::LoadRegion(const Index& region) {
 
 void RegionFileStore::OpenWorld() {
     unreadable_.clear();
-    missing_.clear();
     damaged_.clear();
     const std::string folder = Folder();
     FileResult<int> removed = Files::RemoveTemporaries(folder);
@@ -102,7 +97,6 @@ std::vector<Index> RegionFileStore::Flush() {
     }
     for (auto& [region, bytes] : queued) {
         const std::string path = RegionPath(region);
-        missing_.erase(path);  // whether or not the write works, the disk says from now on
         if (damaged_.contains(path) && !KeepDamagedCopy(path)) {
             failed.push_back(region);
             continue;

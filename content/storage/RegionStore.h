@@ -7,7 +7,6 @@
 #include <set>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/Index.h"
@@ -53,8 +52,6 @@ public:
 // - Before a file that did not decode cleanly is first replaced, it is copied to
 //   NAME.damaged-N (the lowest free N), logged with that path; without the copy it is not replaced.
 // - When a world opens, the temporary files of interrupted writes are removed (logged).
-// - A region found missing is not looked for on disk again until this store writes it or a
-//   world opens: the world folder is this store's alone while the world is open.
 class RegionFileStore final : public RegionStore {
 public:
     // Empty: follow Engine::WorldPath; else this folder (ending in '/').
@@ -79,9 +76,6 @@ private:
     std::set<std::string> unreadable_;                   // paths, until the next save
     std::set<std::string> logged_;                       // path and reason, for the whole run
     std::set<std::string> damaged_;                      // paths to copy before they are replaced
-    // Paths found to have no file, until this store writes them or a world opens: a spawn
-    // sequence asks for the same few missing regions thousands of times.
-    std::unordered_set<std::string> missing_;
 };
 
 // Regions kept in memory. Copies made with Reopen share what was flushed, as a reopened file
