@@ -49,7 +49,21 @@ struct LoadFigures {
     int frames = 0;
 };
 
-LoadFigures LoadWorld(int distance, int workers) {
+struct WalkFigures {
+    double mainCpuSeconds = 0;  // of the main thread alone, over the walk
+    double longestFrameMs = 0;
+    std::size_t made = 0, removed = 0, reused = 0;  // reused: objects, children included
+};
+
+bool QueueWorkedOff(const ChunkManager* manager) {
+    return manager && manager->Done && ChunkManager::ChunkUpdateQueue.empty() &&
+           !manager->ProcessChunkQueueLoopActive && manager->SpawnQueue == 0;
+}
+
+// Loads the world at the distance given and, when walkFrames > 0, then moves the loader along
+// +x at walkSpeed units a second for that many frames and until the queue is worked off again.
+LoadFigures LoadWorld(int distance, int workers, int walkFrames = 0, float walkSpeed = 0,
+                      WalkFigures* walk = nullptr) {
     test::TempFolder folder;
     Files::SetDataFolder(folder.Path() + "/data");
     voxeltest::ResetVoxelStatics();
@@ -79,9 +93,7 @@ LoadFigures LoadWorld(int distance, int workers) {
             rt.step(1.0 / 60.0);
             f.longestFrameMs = std::max(f.longestFrameMs, ms(Clock::now() - frameStart));
             ++f.frames;
-            if (f.frames > 2 && manager && manager->Done && ChunkManager::ChunkUpdateQueue.empty() &&
-                !manager->ProcessChunkQueueLoopActive && manager->SpawnQueue == 0)
-                break;
+            if (f.frames > 2 && QueueWorkedOff(manager)) break;
             if (f.frames > 100000) break;
         }
         f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -91,6 +103,28 @@ LoadFigures LoadWorld(int distance, int workers) {
         for (const auto& [index, chunk] : ChunkManager::Chunks) {
             const MeshHolder* holder = chunk->Object().GetComponent<MeshHolder>();
             if (holder && holder->HasMesh()) ++f.meshed;
+        }
+        if (walk && walkFrames > 0) {
+            SceneObject* loader = rt.Find("World Loader");
+            const std::vector<SceneObject*> loaded = rt.ActiveObjects();
+            const std::uint64_t lastLoadedId = loaded.empty() ? 0 : loaded.back()->Id();
+            const std::size_t chunksLoaded = ChunkManager::Chunks.size();
+            const std::size_t reusedBefore = rt.ReusedClones();
+            const double walkCpuStart = ThreadCpuSeconds();
+            for (int n = 0; n < walkFrames * 4; ++n) {
+                if (n < walkFrames) loader->transform().Translate({walkSpeed / 60.0f, 0, 0});
+                const auto frameStart = Clock::now();
+                rt.step(1.0 / 60.0);
+                walk->longestFrameMs = std::max(walk->longestFrameMs, ms(Clock::now() - frameStart));
+                if (n >= walkFrames && QueueWorkedOff(manager)) break;
+            }
+            walk->mainCpuSeconds = ThreadCpuSeconds() - walkCpuStart;
+            std::size_t made = 0;
+            for (const auto& [index, chunk] : ChunkManager::Chunks)
+                if (chunk->Object().Id() > lastLoadedId) ++made;
+            walk->made = made;
+            walk->removed = chunksLoaded + made - ChunkManager::Chunks.size();
+            walk->reused = rt.ReusedClones() - reusedBefore;
         }
     }
     GameSceneOptions::loaderPosition.reset();
@@ -139,6 +173,49 @@ BENCHMARK(BM_GameSceneLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// Walking after the load: the loader moves along +x at 32 units a second (two chunks) for 600
+// frames, so that rows of chunks are made ahead and removed behind, then until the queue is
+// worked off. Arguments: whether removed chunk objects are reused (0 is the baseline, every
+// chunk cloned afresh) and the number of workers. Counters: the main thread's own processor
+// time over the walk, chunks made and removed on it, objects built in kept storage, and the
+// longest frame in frames of a 60 fps budget.
+void BM_GameSceneWalk(benchmark::State& state) {
+    ::setenv("KAVELT_ASSETS", KAVELT_ASSETS_DIR, 0);
+    const bool reuse = state.range(0) != 0;
+    const int workers = static_cast<int>(state.range(1));
+    GameSceneOptions::reuseChunkObjects = reuse;
+    WalkFigures warmUp;
+    LoadWorld(8, workers, 120, 32, &warmUp);
+    WalkFigures total;
+    for (auto _ : state) {
+        WalkFigures w;
+        LoadWorld(8, workers, 600, 32, &w);
+        state.SetIterationTime(w.mainCpuSeconds);
+        total.mainCpuSeconds += w.mainCpuSeconds;
+        total.longestFrameMs = std::max(total.longestFrameMs, w.longestFrameMs);
+        total.made = w.made;
+        total.removed = w.removed;
+        total.reused = w.reused;
+    }
+    GameSceneOptions::reuseChunkObjects = true;
+    WorkerPool::SetSharedWorkers(WorkerPool::HardwareWorkers());
+    state.counters["made"] = static_cast<double>(total.made);
+    state.counters["removed"] = static_cast<double>(total.removed);
+    state.counters["reused_objects"] = static_cast<double>(total.reused);
+    state.counters["longest_frame_frames"] = total.longestFrameMs / kFrameMs;
+    state.SetLabel(std::string(reuse ? "objects reused" : "cloned afresh (baseline)") + ", " +
+                   std::to_string(workers) + " workers");
+}
+BENCHMARK(BM_GameSceneWalk)
+    ->ArgNames({"reuse", "workers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 14})
+    ->Args({1, 14})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace kv

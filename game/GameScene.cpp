@@ -90,6 +90,8 @@ void BuildGameScene(Runtime& rt) {
     chunk->AddComponent<MeshHolder>();
     chunk->AddComponent<Renderer>()->materials = ChunkMaterials();
     chunk->AddComponent<MeshCollider>();
+    if (GameSceneOptions::reuseChunkObjects)
+        for (SceneObject* t : {chunk, meshContainer, chunkCollider}) rt.ReuseClonesOf(t);
 
     // The region files of the world folder keep the world.
     Engine::Store = &ChunkDataFiles::World();

@@ -20,6 +20,9 @@ struct GameSceneOptions {
     static inline std::optional<glm::vec2> startLook;
     // Only the world: no player, camera or HUD (the viewer and headless --at runs).
     static inline bool worldOnly = false;
+    // Removed chunk objects (and their mesh and collider children) are kept and built again in
+    // place for the chunks that come next; off only for the benchmark's baseline.
+    static inline bool reuseChunkObjects = true;
 };
 
 void BuildGameScene(Runtime& runtime);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -71,6 +72,13 @@ public:
     virtual unsigned Hooks() const { return kAllHooks; }
 
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    // For the runtime's reuse of removed clones: whether a copy can be built in the storage of
+    // a destroyed component of the same class (one that CloneComponent allocated), and building it.
+    virtual bool CopiesInPlace() const { return false; }
+    virtual Component* CopyInto(void* storage) const {
+        (void)storage;
+        return nullptr;
+    }
     virtual bool HasOperation(const std::string& name) const = 0;
     virtual bool InvokeOperation(const std::string& name) = 0;
     virtual std::string TypeName() const = 0;
@@ -109,6 +117,12 @@ public:
 
     std::unique_ptr<Component> CloneComponent() const override {
         return std::make_unique<T>(static_cast<const T&>(*this));
+    }
+    // Storage of an over-aligned class came from the aligned allocator, which the runtime's
+    // reuse does not free.
+    bool CopiesInPlace() const override { return alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__; }
+    Component* CopyInto(void* storage) const override {
+        return ::new (storage) T(static_cast<const T&>(*this));
     }
     bool HasOperation(const std::string& name) const override { return Table().Find(name) != nullptr; }
     bool InvokeOperation(const std::string& name) override {

@@ -33,6 +33,7 @@ Runtime::Runtime(std::unique_ptr<Clock> clock) : clock_(std::move(clock)), previ
 }
 
 Runtime::~Runtime() {
+    ForgetReuse();
     std::vector<SceneObject*> all;
     for (auto& o : objects_) all.push_back(o.get());
     ReleaseObjects(all);
@@ -240,6 +241,7 @@ void Runtime::SwitchScene(int index) {
         }
     }
     ReleaseObjects(doomed);
+    ForgetReuse();
     templates_.clear();
     activeScene_ = index;
     building_ = true;
@@ -302,8 +304,10 @@ SceneObject* Runtime::Clone(const SceneObject& original, glm::vec3 position, glm
                             Transform* parent) {
     std::vector<Component*> created;
     ++cloning_;
-    SceneObject* root = CloneTree(original, nullptr, created);
+    SceneObject* root = ReviveClone(original, created);
+    if (!root) root = CloneTree(original, nullptr, created);
     --cloning_;
+    if (reuse_.contains(&original)) root->cloneOf_ = &original;
     root->name = original.name + "(Clone)";
     root->transform_.SetParent(parent, false);
     root->transform_.SetPosition(position);
@@ -313,6 +317,111 @@ SceneObject* Runtime::Clone(const SceneObject& original, glm::vec3 position, glm
     else
         for (Component* c : created) CreateComponent(*c);
     return root;
+}
+
+void Runtime::ReuseClonesOf(SceneObject* tmpl, std::size_t keep) {
+    if (!tmpl || !tmpl->template_) {
+        Log::Error("ReuseClonesOf: \"" + (tmpl ? tmpl->name : std::string("null")) + "\" is not a template");
+        return;
+    }
+    reuse_[tmpl].keep = keep;
+}
+
+std::size_t Runtime::KeptClones() const {
+    std::size_t n = 0;
+    for (const auto& [tmpl, reuse] : reuse_) n += reuse.kept.size();
+    return n;
+}
+
+namespace {
+bool SameClasses(const std::vector<std::unique_ptr<Component>>& components,
+                 const std::vector<std::pair<const std::type_info*, void*>>& storage) {
+    if (components.size() != storage.size()) return false;
+    for (std::size_t i = 0; i < storage.size(); ++i)
+        if (typeid(*components[i]) != *storage[i].first) return false;
+    return true;
+}
+
+void FreeStorage(std::vector<std::pair<const std::type_info*, void*>>& storage) {
+    for (auto& [type, memory] : storage) ::operator delete(memory);
+    storage.clear();
+}
+}  // namespace
+
+bool Runtime::KeepForReuse(std::unique_ptr<SceneObject>& object) {
+    SceneObject& o = *object;
+    if (!o.cloneOf_) return false;
+    auto it = reuse_.find(o.cloneOf_);
+    if (it == reuse_.end() || it->second.kept.size() >= it->second.keep) return false;
+    const SceneObject& tmpl = *o.cloneOf_;
+    if (!tmpl.transform_.children_.empty() || o.components_.size() != tmpl.components_.size()) return false;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        const Component& c = *o.components_[i];
+        if (typeid(c) != typeid(*tmpl.components_[i]) || !c.CopiesInPlace()) return false;
+    }
+    // Unlinked as its destructor would, and its components destroyed as they would be now.
+    Transform& t = o.transform_;
+    if (t.parent_) std::erase(t.parent_->children_, &t);
+    t.parent_ = nullptr;
+    for (Transform* child : t.children_) child->parent_ = nullptr;
+    t.children_.clear();
+    KeptClone k;
+    for (auto& c : o.components_) {
+        Component* raw = c.release();
+        void* memory = dynamic_cast<void*>(raw);
+        k.storage.emplace_back(&typeid(*raw), memory);
+        raw->~Component();
+    }
+    o.components_.clear();
+    k.object = std::move(object);
+    it->second.kept.push_back(std::move(k));
+    return true;
+}
+
+SceneObject* Runtime::ReviveClone(const SceneObject& original, std::vector<Component*>& created) {
+    auto it = reuse_.find(&original);
+    if (it == reuse_.end() || !original.transform_.children_.empty()) return nullptr;
+    std::vector<KeptClone>& kept = it->second.kept;
+    while (!kept.empty()) {
+        KeptClone k = std::move(kept.back());
+        kept.pop_back();
+        // Components added to the template since leave the storage short.
+        if (!SameClasses(original.components_, k.storage)) {
+            FreeStorage(k.storage);
+            continue;
+        }
+        // As CloneTree makes a copy. The remembered component lookups stay true: the same
+        // classes come back at the same addresses.
+        SceneObject* copy = k.object.get();
+        copy->id_ = nextObjectId_++;
+        copy->name = original.name;
+        copy->tag = original.tag;
+        copy->layer_ = original.layer_;
+        copy->active_ = original.active_;
+        copy->destroyed_ = false;
+        copy->keepAcrossScenes_ = false;
+        copy->transform_.localPosition_ = original.transform_.localPosition_;
+        copy->transform_.localRotation_ = original.transform_.localRotation_;
+        copy->transform_.localScale_ = original.transform_.localScale_;
+        for (std::size_t i = 0; i < k.storage.size(); ++i) {
+            Component* c = original.components_[i]->CopyInto(k.storage[i].second);
+            c->object_ = copy;
+            copy->components_.emplace_back(c);
+            created.push_back(c);
+        }
+        objects_.push_back(std::move(k.object));
+        byId_[copy->id_] = copy;
+        ++reusedClones_;
+        return copy;
+    }
+    return nullptr;
+}
+
+void Runtime::ForgetReuse() {
+    for (auto& [tmpl, reuse] : reuse_)
+        for (KeptClone& k : reuse.kept) FreeStorage(k.storage);
+    reuse_.clear();
+    for (auto& o : objects_) o->cloneOf_ = nullptr;
 }
 
 void Runtime::Destroy(SceneObject* object) {
@@ -394,12 +503,16 @@ void Runtime::ReleaseObjects(std::vector<SceneObject*> doomed) {
     auto isDoomed = [&](const Component* c) {
         return c && std::find(doomed.begin(), doomed.end(), &c->Object()) != doomed.end();
     };
+    // A routine of theirs that is running still names its component: no storage is reused then.
+    bool mayKeep = !reuse_.empty();
     for (auto& r : routines_)
         if (r->Alive() && isDoomed(r->owner)) {
-            if (r->running)
+            if (r->running) {
                 r->stopped = true;
-            else
+                mayKeep = false;
+            } else {
                 r->Kill();
+            }
         }
     std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return !s->Alive(); });
     delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
@@ -413,7 +526,8 @@ void Runtime::ReleaseObjects(std::vector<SceneObject*> doomed) {
         freed.push_back(std::move(o));
         return true;
     });
-    freed.clear();
+    for (auto& o : freed)
+        if (!mayKeep || !KeepForReuse(o)) o.reset();
 }
 
 // ---- routines -------------------------------------------------------------------------------

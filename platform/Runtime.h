@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +65,14 @@ public:
                        Transform* parent = nullptr);
     SceneObject* Clone(const SceneObject& original);
     void Destroy(SceneObject* object);
+    // Clones of this template that leave the scene are kept, up to `keep` of them, and later
+    // Clones of it are built in their storage, which saves the allocations. A reused clone is
+    // a new object in all the scene can see: a new id (ObjectRefs to the old one stay dead),
+    // its components copied from the template and created again, no children. Only templates
+    // without children qualify, and only clones that have exactly the template's components.
+    void ReuseClonesOf(SceneObject* tmpl, std::size_t keep = 1024);
+    std::size_t KeptClones() const;
+    std::size_t ReusedClones() const { return reusedClones_; }  // clones built in kept storage so far
     void KeepAcrossScenes(SceneObject* object);
     SceneObject* Find(const std::string& name) const;
     SceneObject* FindWithTag(const std::string& tag) const;
@@ -116,12 +125,25 @@ private:
     void RunQuit();
     SceneObject* CloneTree(const SceneObject& original, Transform* parent,
                            std::vector<Component*>& created);
+    // Removed clones kept for reuse, per template.
+    struct KeptClone {
+        std::unique_ptr<SceneObject> object;  // with no components; their storage is below
+        std::vector<std::pair<const std::type_info*, void*>> storage;
+    };
+    struct CloneReuse {
+        std::size_t keep = 0;
+        std::vector<KeptClone> kept;
+    };
+    bool KeepForReuse(std::unique_ptr<SceneObject>& object);
+    SceneObject* ReviveClone(const SceneObject& original, std::vector<Component*>& created);
+    void ForgetReuse();
 
     std::unique_ptr<Clock> clock_;
     double lastClock_ = 0;
     std::vector<std::unique_ptr<SceneObject>> objects_;    // live, in creation order
     std::vector<std::unique_ptr<SceneObject>> templates_;  // owned by the current scene
     std::unordered_map<std::uint64_t, SceneObject*> byId_;
+    std::unordered_map<const SceneObject*, CloneReuse> reuse_;
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<DelayedCall> delayed_;
     std::vector<FrameService*> services_;
@@ -145,6 +167,7 @@ private:
     int cloning_ = 0;
     double fixedAccumulator_ = 0;
     std::uint64_t nextObjectId_ = 1;
+    std::size_t reusedClones_ = 0;
     std::uint64_t nextRoutineId_ = 1;
     std::uint64_t nextCallOrder_ = 1;
     Runtime* previous_ = nullptr;

@@ -118,6 +118,7 @@ private:
     bool template_;
     bool destroyed_ = false;
     bool keepAcrossScenes_ = false;
+    const SceneObject* cloneOf_ = nullptr;  // the template, when the runtime may reuse this clone
 };
 
 // A reference to an object that may be destroyed: Get() gives null once it has left the scene.

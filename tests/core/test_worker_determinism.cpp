@@ -42,6 +42,7 @@ struct WorldRecord {
     // Per chunk index text: every mesh of the chunk and its children, in child order, as text.
     std::map<std::string, std::string> meshes;
     std::size_t madeAhead = 0;
+    std::size_t reused = 0;  // objects built in the storage of removed ones
 };
 
 void AppendMesh(std::string& out, const char* what, const Mesh* m) {
@@ -90,7 +91,8 @@ protected:
         return b;
     }
 
-    WorldRecord Run(int workers) {
+    // reuse: removed chunk objects are built again in place, as the game scene has it.
+    WorldRecord Run(int workers, bool reuse) {
         test::TempFolder folder;
         voxeltest::ResetVoxelStatics();
         Files::SetDataFolder(folder.Path() + "/data");
@@ -125,6 +127,8 @@ protected:
             chunkTemplate->AddComponent<MeshHolder>();
             chunkTemplate->AddComponent<Renderer>()->materials = {Material{"blocks"}, Material{"clear"}};
             chunkTemplate->AddComponent<MeshCollider>();
+            if (reuse)
+                for (SceneObject* t : {chunkTemplate, container, noCollide}) rt.ReuseClonesOf(t);
 
             SceneObject* engineObject = rt.CreateObject("Engine");
             ChunkManager* manager = engineObject->AddComponent<ChunkManager>();
@@ -190,14 +194,16 @@ protected:
                 FileResult<std::string> bytes = Files::ReadText(entry.path().string());
                 record.regionFiles[entry.path().filename().string()] = bytes ? *bytes.value : "unreadable";
             }
+            record.reused = rt.ReusedClones();
         }
         record.madeAhead = ChunkPrefetch::Taken - aheadBefore;
         return record;
     }
 };
 
-TEST_F(WorkerDeterminism, ZeroOneAndFourteenWorkersMakeTheSameWorld) {
-    const WorldRecord alone = Run(0);
+TEST_F(WorkerDeterminism, ZeroOneAndFourteenWorkersAndReusedObjectsMakeTheSameWorld) {
+    const WorldRecord alone = Run(0, false);
+    EXPECT_EQ(alone.reused, 0u);
     ASSERT_FALSE(alone.regionFiles.empty());
     ASSERT_GT(alone.meshes.size(), 50u);
     EXPECT_EQ(alone.madeAhead, 0u);
@@ -209,10 +215,12 @@ TEST_F(WorkerDeterminism, ZeroOneAndFourteenWorkersMakeTheSameWorld) {
     EXPECT_TRUE(trees);
     EXPECT_TRUE(noCollideChild);
 
-    for (int workers : {1, 14}) {
-        SCOPED_TRACE(std::to_string(workers) + " workers");
-        const WorldRecord record = Run(workers);
-        EXPECT_GT(record.madeAhead, 0u);  // the data was made on the workers, not just here
+    // The same with removed chunk objects reused, which the walk back and forth exercises.
+    for (auto [workers, reuse] : {std::pair{1, false}, {14, false}, {0, true}, {14, true}}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers" + (reuse ? ", objects reused" : ""));
+        const WorldRecord record = Run(workers, reuse);
+        EXPECT_EQ(record.madeAhead > 0, workers > 0);  // the data was made on the workers, not just here
+        EXPECT_EQ(record.reused > 50, reuse);
         ASSERT_EQ(record.regionFiles.size(), alone.regionFiles.size());
         for (const auto& [name, bytes] : alone.regionFiles) EXPECT_TRUE(record.regionFiles.at(name) == bytes) << name;
         ASSERT_EQ(record.meshes.size(), alone.meshes.size());
