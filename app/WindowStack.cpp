@@ -4,6 +4,7 @@
 
 #include "game/Atlas.h"
 #include "game/ContentFiles.h"
+#include "platform/HeapWarmUp.h"
 #include "platform/Log.h"
 
 namespace kv {
@@ -43,6 +44,11 @@ std::unique_ptr<WindowStack> WindowStack::Open(const CommandLine& cl) {
     RegisterBlockAtlas(blocks);
     // On the GPU before the first frame, which already streams the world in.
     renderer.TextureHandle("atlas");
+    // What the first frame would otherwise pay for once: faulting in the memory it fills, and the
+    // first swaps of a new window, which set up its buffers with the display server (up to 20 ms
+    // more than a later swap). The cleared picture is shown.
+    WarmUpHeap(64u << 20);
+    for (int i = 0; i < 2; ++i) s->window_->SwapBuffers();
     return s;
 }
 

@@ -321,14 +321,24 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
     }
     const auto& normals = mesh->GetNormals();
     const auto& uvs = mesh->GetUVs();
-    std::vector<float> interleaved(pos.size() * 8, 0.0f);
+    // The staging buffers live on from upload to upload: growing fresh ones for every mesh cost
+    // more than filling them, most of it in first touches of new memory.
+    std::vector<float>& interleaved = stagingVertices_;
+    interleaved.resize(pos.size() * 8);
     for (std::size_t i = 0; i < pos.size(); ++i) {
         float* v = &interleaved[i * 8];
         v[0] = pos[i].x, v[1] = pos[i].y, v[2] = pos[i].z;
-        if (i < normals.size()) v[3] = normals[i].x, v[4] = normals[i].y, v[5] = normals[i].z;
-        if (i < uvs.size()) v[6] = uvs[i].x, v[7] = uvs[i].y;
+        if (i < normals.size())
+            v[3] = normals[i].x, v[4] = normals[i].y, v[5] = normals[i].z;
+        else
+            v[3] = v[4] = v[5] = 0;
+        if (i < uvs.size())
+            v[6] = uvs[i].x, v[7] = uvs[i].y;
+        else
+            v[6] = v[7] = 0;
     }
-    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t>& indices = stagingIndices_;
+    indices.clear();
     g.submeshes.clear();
     for (int s = 0; s < mesh->SubMeshCount(); ++s) {
         const auto& tris = mesh->GetTriangles(s);

@@ -71,6 +71,8 @@ private:
     unsigned skyProgram_ = 0, skyVao_ = 0;
     int skyInverse_ = -1, skyHorizon_ = -1;
     std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
+    std::vector<float> stagingVertices_;  // reused by every upload
+    std::vector<std::uint32_t> stagingIndices_;
     std::unordered_map<std::string, GpuTexture> textures_;
     DrawList list_;
     RenderStats last_;

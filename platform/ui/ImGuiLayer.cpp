@@ -1,5 +1,6 @@
 #include "platform/ui/ImGuiLayer.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 
 #include <cstdint>
@@ -52,7 +53,23 @@ bool ImGuiLayer::Init(std::string& error) {
     }
     window_.eventListeners.push_back([](const SDL_Event& e) { ImGui_ImplSDL2_ProcessEvent(&e); });
     ready_ = true;
+    WarmUp();
     return true;
+}
+
+void ImGuiLayer::WarmUp() {
+    // The backend builds its font atlas and program on its first frame, and the driver compiles
+    // the program's states on the first draw; a frame with a box and a word does both now, not
+    // in the first frame of the world. The picture is cleared again.
+    Render();
+    ImDrawList& dl = *ImGui::GetForegroundDrawList();
+    dl.AddRectFilled(ImVec2(0, 0), ImVec2(8, 8), IM_COL32(0, 0, 0, 110), 3.0f);
+    dl.AddText(ImVec2(0, 0), IM_COL32_WHITE, "Kavelt");
+    ImGui::Render();
+    frameOpen_ = false;
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
 }
 
 void ImGuiLayer::Render() {

@@ -25,6 +25,7 @@ public:
     std::function<unsigned(const std::string&)> textureLookup;
 
 private:
+    void WarmUp();
     Window& window_;
     bool ready_ = false;
     bool frameOpen_ = false;
