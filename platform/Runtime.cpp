@@ -399,6 +399,7 @@ SceneObject* Runtime::ReviveClone(const SceneObject& original, std::vector<Compo
         copy->layer_ = original.layer_;
         copy->active_ = original.active_;
         copy->destroyed_ = false;
+        copy->releasing_ = false;
         copy->keepAcrossScenes_ = false;
         copy->transform_.localPosition_ = original.transform_.localPosition_;
         copy->transform_.localRotation_ = original.transform_.localRotation_;
@@ -500,9 +501,9 @@ void Runtime::ReleaseObjects(std::vector<SceneObject*> doomed) {
     for (SceneObject* o : doomed)
         for (auto& c : o->components_) c->leaving_ = true;
     DropLeaving();
-    auto isDoomed = [&](const Component* c) {
-        return c && std::find(doomed.begin(), doomed.end(), &c->Object()) != doomed.end();
-    };
+    // Marked rather than searched for: a walk removes chunks every frame among thousands of objects.
+    for (SceneObject* o : doomed) o->releasing_ = true;
+    auto isDoomed = [](const Component* c) { return c && c->object_ && c->object_->releasing_; };
     // A routine of theirs that is running still names its component: no storage is reused then.
     bool mayKeep = !reuse_.empty();
     for (auto& r : routines_)
@@ -519,10 +520,10 @@ void Runtime::ReleaseObjects(std::vector<SceneObject*> doomed) {
                                   [&](const DelayedCall& d) { return isDoomed(d.owner); }),
                    delayed_.end());
     for (SceneObject* o : doomed) byId_.erase(o->Id());
-    std::sort(doomed.begin(), doomed.end());
     std::vector<std::unique_ptr<SceneObject>> freed;
+    freed.reserve(doomed.size());
     std::erase_if(objects_, [&](std::unique_ptr<SceneObject>& o) {
-        if (!std::binary_search(doomed.begin(), doomed.end(), o.get())) return false;
+        if (!o->releasing_) return false;
         freed.push_back(std::move(o));
         return true;
     });

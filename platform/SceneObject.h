@@ -117,6 +117,7 @@ private:
     bool active_ = true;
     bool template_;
     bool destroyed_ = false;
+    bool releasing_ = false;  // leaving the scene in the runtime's current release
     bool keepAcrossScenes_ = false;
     const SceneObject* cloneOf_ = nullptr;  // the template, when the runtime may reuse this clone
 };
