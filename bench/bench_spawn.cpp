@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 #include <time.h>
 
@@ -106,24 +107,27 @@ LoadFigures LoadWorld(int distance, int workers, int walkFrames = 0, float walkS
         }
         if (walk && walkFrames > 0) {
             SceneObject* loader = rt.Find("World Loader");
-            const std::vector<SceneObject*> loaded = rt.ActiveObjects();
-            const std::uint64_t lastLoadedId = loaded.empty() ? 0 : loaded.back()->Id();
-            const std::size_t chunksLoaded = ChunkManager::Chunks.size();
+            // Every chunk object seen, by id (a reused object has a new one); the count is taken
+            // between frames and kept out of the time.
+            std::unordered_set<std::uint64_t> seen;
+            auto note = [&] {
+                for (const auto& [index, chunk] : ChunkManager::Chunks) seen.insert(chunk->Object().Id());
+            };
+            note();
+            const std::size_t chunksLoaded = seen.size();
             const std::size_t reusedBefore = rt.ReusedClones();
-            const double walkCpuStart = ThreadCpuSeconds();
             for (int n = 0; n < walkFrames * 4; ++n) {
                 if (n < walkFrames) loader->transform().Translate({walkSpeed / 60.0f, 0, 0});
                 const auto frameStart = Clock::now();
+                const double cpuBefore = ThreadCpuSeconds();
                 rt.step(1.0 / 60.0);
+                walk->mainCpuSeconds += ThreadCpuSeconds() - cpuBefore;
                 walk->longestFrameMs = std::max(walk->longestFrameMs, ms(Clock::now() - frameStart));
+                note();
                 if (n >= walkFrames && QueueWorkedOff(manager)) break;
             }
-            walk->mainCpuSeconds = ThreadCpuSeconds() - walkCpuStart;
-            std::size_t made = 0;
-            for (const auto& [index, chunk] : ChunkManager::Chunks)
-                if (chunk->Object().Id() > lastLoadedId) ++made;
-            walk->made = made;
-            walk->removed = chunksLoaded + made - ChunkManager::Chunks.size();
+            walk->made = seen.size() - chunksLoaded;
+            walk->removed = seen.size() - ChunkManager::Chunks.size();
             walk->reused = rt.ReusedClones() - reusedBefore;
         }
     }
