@@ -149,12 +149,16 @@ struct GlRenderer::GpuMesh {
     unsigned vao = 0, vbo = 0, ebo = 0;
     std::vector<std::pair<std::size_t, int>> submeshes;  // byte offset, index count
 
-    GpuMesh() {
+    GpuMesh() = default;
+    // Made with the first vertices: most meshes of a world (air, rock) never have any.
+    void EnsureBuffers() {
+        if (vao) return;
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
         glGenBuffers(1, &ebo);
     }
     ~GpuMesh() {
+        if (!vao) return;
         glDeleteBuffers(1, &ebo);
         glDeleteBuffers(1, &vbo);
         glDeleteVertexArrays(1, &vao);
@@ -345,6 +349,7 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
         g.submeshes.emplace_back(indices.size() * sizeof(std::uint32_t), static_cast<int>(tris.size()));
         indices.insert(indices.end(), tris.begin(), tris.end());
     }
+    g.EnsureBuffers();
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
