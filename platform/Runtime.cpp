@@ -303,11 +303,12 @@ SceneObject* Runtime::Clone(const SceneObject& original) {
 SceneObject* Runtime::Clone(const SceneObject& original, glm::vec3 position, glm::quat rotation,
                             Transform* parent) {
     std::vector<Component*> created;
+    auto reuse = reuse_.find(&original);
     ++cloning_;
-    SceneObject* root = ReviveClone(original, created);
+    SceneObject* root = reuse != reuse_.end() ? ReviveClone(original, reuse->second, created) : nullptr;
     if (!root) root = CloneTree(original, nullptr, created);
     --cloning_;
-    if (reuse_.contains(&original)) root->cloneOf_ = &original;
+    if (reuse != reuse_.end()) root->cloneOf_ = &original;
     root->name = original.name + "(Clone)";
     root->transform_.SetParent(parent, false);
     root->transform_.SetPosition(position);
@@ -378,10 +379,9 @@ bool Runtime::KeepForReuse(std::unique_ptr<SceneObject>& object) {
     return true;
 }
 
-SceneObject* Runtime::ReviveClone(const SceneObject& original, std::vector<Component*>& created) {
-    auto it = reuse_.find(&original);
-    if (it == reuse_.end() || !original.transform_.children_.empty()) return nullptr;
-    std::vector<KeptClone>& kept = it->second.kept;
+SceneObject* Runtime::ReviveClone(const SceneObject& original, CloneReuse& reuse, std::vector<Component*>& created) {
+    if (!original.transform_.children_.empty()) return nullptr;
+    std::vector<KeptClone>& kept = reuse.kept;
     while (!kept.empty()) {
         KeptClone k = std::move(kept.back());
         kept.pop_back();

@@ -135,7 +135,7 @@ private:
         std::vector<KeptClone> kept;
     };
     bool KeepForReuse(std::unique_ptr<SceneObject>& object);
-    SceneObject* ReviveClone(const SceneObject& original, std::vector<Component*>& created);
+    SceneObject* ReviveClone(const SceneObject& original, CloneReuse& reuse, std::vector<Component*>& created);
     void ForgetReuse();
 
     std::unique_ptr<Clock> clock_;

@@ -65,9 +65,7 @@ void ImGuiLayer::WarmUp() {
     ImDrawList& dl = *ImGui::GetForegroundDrawList();
     dl.AddRectFilled(ImVec2(0, 0), ImVec2(8, 8), IM_COL32(0, 0, 0, 110), 3.0f);
     dl.AddText(ImVec2(0, 0), IM_COL32_WHITE, "Kavelt");
-    ImGui::Render();
-    frameOpen_ = false;
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    DrawUi();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFinish();
 }
