@@ -1,18 +1,19 @@
 #pragma once
-// The handshake of a connection, before anything else crosses it. Both sides prove they hold the
-// password without sending it: each sends a fresh nonce and an ephemeral X25519 key, and each
-// answers with a keyed hash (BLAKE2b keyed by an Argon2id hash of the password) over everything
-// both sent. The server checks the client's proof first and only then proves itself, so the client
-// also knows it reached a server that holds the password. The stream keys mix the X25519 session
-// keys with the password key, so neither an eavesdropper nor a relay without the password can
-// read or write the stream.
+// The handshake of a connection, before anything else crosses it: a password-authenticated key
+// exchange (CPace over ristretto255, platform/net/CPace.h), so what crosses lets nobody test a
+// password offline, neither someone who records it nor a fake server: each connection is worth at
+// most one guess, and wrong guesses are counted per address. The password-related string is an
+// Argon2id hash of the password with the server's salt; the server hashes once at start and keeps
+// only that hash. Each side confirms the key explicitly (the client first), so a wrong password
+// ends the handshake with a refusal instead of a stream that cannot be read. The stream keys come
+// from the session key and everything both sent.
 //
-// Frames (plain text, first byte the kind):
-//   'H' server hello:  "KVLT", version, salt[16], server nonce[32], server key[32]
-//   'C' client hello:  "KVLT", version, client nonce[32], client key[32], client proof[32]
-//   'S' server proof:  server proof[32], secretstream header server→client[24]
-//   'R' client ready:  secretstream header client→server[24]
-//   'X' refused:       reason[1]
+// Frames (plain, first byte the kind):
+//   'H' server hello:   "KVLT", version, salt[16], session id[16], server share[32]
+//   'C' client share:   "KVLT", version, client share[32], client tag[64],
+//                       secretstream header client→server[24]
+//   'S' server confirm: server tag[64], secretstream header server→client[24]
+//   'X' refused:        reason[1]
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,13 +21,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/CPace.h"
 #include "platform/net/NetValue.h"
 #include "platform/net/SecureChannel.h"
 
 namespace kv::net {
 
 inline constexpr std::size_t kSaltBytes = 16;
+inline constexpr std::size_t kSessionIdBytes = 16;
 inline constexpr std::size_t kLargestHandshakeFrame = 128;
+using Salt = std::array<std::uint8_t, kSaltBytes>;
 
 enum class RefusedReason : std::uint8_t { WrongPassword = 1, Full = 2, TooManyAttempts = 3, Version = 4 };
 std::string RefusedText(RefusedReason reason);
@@ -35,9 +39,9 @@ Bytes RefusedFrame(RefusedReason reason);
 // Initialises libsodium once; false when it cannot be used.
 bool NetCryptoReady();
 
-// The password key: Argon2id of the password with the server's salt. Clients remember the key of
-// each salt, so a process with many connections to one server hashes once.
-std::optional<Key32> DerivePasswordKey(std::string_view password, const std::array<std::uint8_t, kSaltBytes>& salt);
+// The password-related string: Argon2id of the password with the server's salt. Clients remember
+// the key of each salt, so a process with many connections to one server hashes once.
+std::optional<Key32> DerivePasswordKey(std::string_view password, const Salt& salt);
 
 struct HandshakeStep {
     Bytes reply;          // to send, may be empty
@@ -49,20 +53,26 @@ struct HandshakeStep {
 
 class ServerHandshake {
 public:
-    ServerHandshake(const Key32& passwordKey, const std::array<std::uint8_t, kSaltBytes>& salt);
+    // passwordKey: DerivePasswordKey(password, salt), made once when the server starts.
+    ServerHandshake(const Key32& passwordKey, const Salt& salt);
+    ~ServerHandshake();
+    ServerHandshake(const ServerHandshake&) = delete;
+    ServerHandshake& operator=(const ServerHandshake&) = delete;
+
     Bytes Hello();
-    // Takes the client's frames in order: its hello, then its ready frame.
+    // Takes the client's share; done (with the server's confirmation to send) or failed.
     HandshakeStep Receive(const std::uint8_t* data, std::size_t size);
-    // Asked between the client's proof and the server's: false refuses with Full.
+    // Asked once the client has proved the password: false refuses with Full.
     std::function<bool()> admit;
     SecureChannel& Channel() { return channel_; }
 
 private:
     Key32 passwordKey_;
-    std::array<std::uint8_t, kSaltBytes> salt_;
-    std::array<std::uint8_t, 32> nonce_{}, pk_{}, sk_{};
-    Bytes transcript_;
-    Key32 receiveKey_{};
+    Salt salt_;
+    std::array<std::uint8_t, kSessionIdBytes> sid_{};
+    cpace::Scalar y_{};
+    cpace::Point share_{};
+    Bytes hello_;
     int stage_ = 0;
     SecureChannel channel_;
 };
@@ -71,16 +81,17 @@ class ClientHandshake {
 public:
     explicit ClientHandshake(std::string password);
     ~ClientHandshake();
-    // Takes the server's frames in order: its hello, then its proof.
+    ClientHandshake(const ClientHandshake&) = delete;
+    ClientHandshake& operator=(const ClientHandshake&) = delete;
+
+    // Takes the server's frames in order: its hello, then its confirmation (or a refusal).
     HandshakeStep Receive(const std::uint8_t* data, std::size_t size);
     SecureChannel& Channel() { return channel_; }
 
 private:
     std::string password_;
-    std::array<std::uint8_t, 32> nonce_{}, pk_{}, sk_{};
-    Key32 passwordKey_{};
-    Bytes transcript_;
-    Key32 sendKey_{}, receiveKey_{};
+    cpace::Tag expectedServerTag_{};
+    Key32 receiveKey_{};
     int stage_ = 0;
     SecureChannel channel_;
 };

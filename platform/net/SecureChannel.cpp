@@ -44,15 +44,16 @@ Bytes SecureChannel::Seal(const std::uint8_t* plain, std::size_t size) {
 }
 
 std::optional<Bytes> SecureChannel::Open(const std::uint8_t* sealed, std::size_t size) {
-    if (s_->broken || !s_->receiving || size < crypto_secretstream_xchacha20poly1305_ABYTES) return std::nullopt;
+    if (s_->broken || !s_->receiving) return std::nullopt;
+    // A stream that failed once stays failed, a cut frame included: the connection is closed anyway.
+    s_->broken = true;
+    if (size < crypto_secretstream_xchacha20poly1305_ABYTES) return std::nullopt;
     Bytes out(size - crypto_secretstream_xchacha20poly1305_ABYTES);
     unsigned char tag = 0;
     if (crypto_secretstream_xchacha20poly1305_pull(&s_->pull, out.data(), nullptr, &tag, sealed, size, nullptr, 0) != 0 ||
-        tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) {
-        // A stream that failed once stays failed: the connection is closed anyway.
-        s_->broken = true;
+        tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE)
         return std::nullopt;
-    }
+    s_->broken = false;
     return out;
 }
 

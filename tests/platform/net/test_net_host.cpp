@@ -242,7 +242,7 @@ TEST(NetHost, ObjectsCreatedEverywhereReachLateJoiners) {
 namespace {
 
 // Relays one client's connection to the server and lets a test change or repeat one of the
-// client's frames once the handshake is over (its frames 1 and 2 are the handshake).
+// client's frames once the handshake is over (its frame 1 is the handshake).
 class Relay {
 public:
     enum class Mode { Tamper, Replay };
@@ -281,7 +281,7 @@ private:
                 if (buffer.size() < 4 + len) break;
                 Bytes frame(buffer.begin(), buffer.begin() + 4 + len);
                 buffer.erase(buffer.begin(), buffer.begin() + 4 + len);
-                if (clientSide && ++clientFrames_ == 4) {  // the second sealed frame
+                if (clientSide && ++clientFrames_ == 3) {  // the second sealed frame
                     ++framesChanged;
                     if (mode_ == Mode::Tamper) frame[4 + len / 2] ^= 0x01;
                     else out.insert(out.end(), lastSealed_.begin(), lastSealed_.end());  // the one before, again
@@ -313,8 +313,8 @@ TEST(NetHost, AChangedOrReplayedFrameClosesTheConnection) {
         c.host.Connect("127.0.0.1", relay.Port(), "pw");
         auto pollRelay = [&] { relay.Poll(); };
         ASSERT_TRUE(PumpUntil([&] { return c.Settled() && !s.joined.empty(); }, {&s.host, &c.host}, pollRelay));
-        c.host.CallServer("Ping", {std::int32_t{1}});  // client frame 3: passes
-        c.host.CallServer("Ping", {std::int32_t{2}});  // client frame 4: changed or preceded by a replay
+        c.host.CallServer("Ping", {std::int32_t{1}});  // client frame 2: passes
+        c.host.CallServer("Ping", {std::int32_t{2}});  // client frame 3: changed or preceded by a replay
         c.host.CallServer("Ping", {std::int32_t{3}});
         ASSERT_TRUE(PumpUntil([&] { return !s.left.empty(); }, {&s.host, &c.host}, pollRelay));
         EXPECT_EQ(relay.framesChanged, 1);
