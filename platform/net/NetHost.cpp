@@ -100,7 +100,8 @@ struct NetHost::Impl {
     std::vector<SpawnRecord> spawned;
     std::string target;  // client: host:port, for logs
     double connectStarted = 0;
-    LogRepeats repeats;  // lines about connections that never authenticated
+    LogRepeats repeats;     // lines about connections that never authenticated
+    std::string listening;  // server: what the acceptor listens on, for the log
 
     Impl(NetHost& h, MessageTable t) : host(h), table(std::move(t)) {}
 
@@ -441,8 +442,6 @@ struct NetHost::Impl {
             SendKeepalive(server);
         }
     }
-
-    std::string listening;  // what the acceptor listens on, for the log
 
     bool StartListening(const ServerOptions& o) {
         asio::error_code ec;

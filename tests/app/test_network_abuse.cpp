@@ -167,22 +167,25 @@ TEST_F(NetworkAbuseTest, ASlowlorisFromOneAddressDoesNotKeepABotOutNorFloodTheLo
                                              "--password-file", pw, "--frames", "30", "--report", dir + "/bots.json"},
                                             dir + "/bots.out", dir + "/bots.err");
     ASSERT_GT(bot, 0);
-    std::optional<int> exit;
-    nettest::PumpUntil([&] { return (exit = nettest::ExitedWith(bot)).has_value(); }, {}, [&] { attack.Poll(); }, 20);
-    if (!exit) {
+    std::optional<int> botExit;
+    nettest::PumpUntil([&] { return (botExit = nettest::ExitedWith(bot)).has_value(); }, {}, [&] { attack.Poll(); }, 20);
+    if (!botExit) {
         kill(bot, SIGKILL);
         waitpid(bot, nullptr, 0);
     }
     const double botSeconds = SecondsSince(botStart);
     const int attemptsBeforeStop = attack.opened;
-    ASSERT_EQ(exit, std::optional<int>(0)) << ReadAll(dir + "/bots.out") << ReadAll(dir + "/bots.err");
-    const nlohmann::json report = nlohmann::json::parse(ReadAll(dir + "/bots.json"));
-    const double connectSeconds = report["connectSeconds"].get<double>();
-    EXPECT_LT(connectSeconds, 3.0) << report.dump();
-    EXPECT_EQ(report["botsDropped"], 0) << report.dump();
+    const std::string reportText = ReadAll(dir + "/bots.json");
+    const nlohmann::json report = nlohmann::json::parse(reportText.empty() ? "{}" : reportText);
+    const double connectSeconds = report.value("connectSeconds", -1.0);
     std::printf("[ figures  ] slowloris of %d sockets from 127.0.0.2 for %.1f s, %d connections opened, %d closed by "
-                "the server; the bot connected in %.2f s (its process ran %.2f s)\n",
-                kSockets, SecondsSince(attackStart), attemptsBeforeStop, attack.closedByServer, connectSeconds, botSeconds);
+                "the server; the bot %s (connected after %.2f s, its process ran %.2f s)\n",
+                kSockets, SecondsSince(attackStart), attemptsBeforeStop, attack.closedByServer,
+                botExit == 0 ? "got in" : "did NOT get in", connectSeconds, botSeconds);
+    ASSERT_EQ(botExit, std::optional<int>(0)) << ReadAll(dir + "/bots.out") << ReadAll(dir + "/bots.err");
+    EXPECT_GE(connectSeconds, 0.0) << reportText;
+    EXPECT_LT(connectSeconds, 3.0) << reportText;
+    EXPECT_EQ(report.value("botsDropped", -1), 0) << reportText;
     EXPECT_EQ(server.Stop(), 0);
 
     // The attack's connections are summed up: a line on the first and a count per 10 s, not a line each.
@@ -193,6 +196,9 @@ TEST_F(NetworkAbuseTest, ASlowlorisFromOneAddressDoesNotKeepABotOutNorFloodTheLo
         if (line.find("more in the last 10 s") != std::string::npos) ++counts;
     }
     const double attackSeconds = SecondsSince(attackStart);
+    std::printf("[ figures  ] the server's log has %zu lines about 127.0.0.2 (%zu of them counts) for %d connections, "
+                "%ju bytes in all\n",
+                aboutAttack, counts, attemptsBeforeStop, static_cast<std::uintmax_t>(fs::file_size(dir + "/data/kavelt.log")));
     EXPECT_GE(counts, 1u);
     EXPECT_LE(aboutAttack, 2 * (static_cast<std::size_t>(attackSeconds / 10) + 2))
         << aboutAttack << " lines for " << attemptsBeforeStop << " connections";
