@@ -160,6 +160,8 @@ TEST_F(NetworkAbuseTest, ASlowlorisFromOneAddressDoesNotKeepABotOutNorFloodTheLo
     // The server is full of the attack's handshakes: every socket is open and it has begun closing the rest.
     ASSERT_TRUE(nettest::PumpUntil([&] { return attack.opened >= kSockets && attack.closedByServer >= kSockets / 2; }, {},
                                    [&] { attack.Poll(); }, 15));
+    // ...and keeps it up past the first-frame deadline, so the sockets it holds are closed and taken again.
+    nettest::PumpUntil([&] { return SecondsSince(attackStart) > 3; }, {}, [&] { attack.Poll(); }, 5);
 
     const auto botStart = Steady::now();
     const std::string bin = std::string(KAVELT_BIN_DIR) + "/kavelt";
@@ -234,6 +236,7 @@ TEST_F(NetworkAbuseTest, AClientThatFallsSilentIsDroppedAndItsPlaceGoesToTheNext
     EXPECT_EQ(server.Stop(), 0);
     const std::string log = ReadAll(dir + "/data/kavelt.log");
     EXPECT_NE(log.find("disconnected: nothing received for 2 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("quiet players will be dropped"), std::string::npos) << "a timeout this short is worth a warning";
     std::printf("[ figures  ] with --idle-timeout 2 the silent client was dropped %.2f s after it connected; "
                 "the quiet one (keepalives over %s) stayed\n",
                 droppedAfter, quietAddress.c_str());
