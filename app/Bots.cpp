@@ -324,11 +324,13 @@ int RunBots(const CommandLine& cl) {
     }
 
     const int n = *cl.bots;
+    const double connectStart = NowSeconds();
     std::vector<std::unique_ptr<Bot>> bots;
     for (int i = 0; i < n; ++i) bots.push_back(std::make_unique<Bot>(i, cfg, host, port, *password));
     const bool allIn = PollUntil(bots, 30, [&] {
         return std::all_of(bots.begin(), bots.end(), [](auto& b) { return b->Connected() || !b->Failure().empty(); });
     });
+    const double connectSeconds = NowSeconds() - connectStart;
     int failed = 0;
     for (auto& b : bots)
         if (!b->Connected()) {
@@ -376,17 +378,18 @@ int RunBots(const CommandLine& cl) {
     }
     const double p50 = Percentile(latencies, 0.5), p99 = Percentile(latencies, 0.99);
     std::printf("Bots: %d bots for %.1f s: changes sent %llu, received %llu (own echoes %llu), lost %llu, mismatched %llu "
-                "(of %llu voxels checked), out of order %llu, bots dropped %d; latency p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+                "(of %llu voxels checked), out of order %llu, bots dropped %d; latency p50 %.1f ms, p99 %.1f ms, max %.1f ms; "
+                "connected in %.2f s\n",
                 n, played, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(received),
                 static_cast<unsigned long long>(echoed), static_cast<unsigned long long>(lost),
                 static_cast<unsigned long long>(mismatched), static_cast<unsigned long long>(checked),
-                static_cast<unsigned long long>(misordered), dropped + failed, p50, p99, Percentile(latencies, 1.0));
+                static_cast<unsigned long long>(misordered), dropped + failed, p50, p99, Percentile(latencies, 1.0), connectSeconds);
     std::fflush(stdout);
     if (cl.report) {
         nlohmann::json j = {{"bots", n},          {"seconds", played},      {"changesSent", sent},
                             {"changesReceived", received}, {"echoes", echoed}, {"lost", lost},
                             {"mismatched", mismatched}, {"voxelsChecked", checked}, {"outOfOrder", misordered},
-                            {"botsDropped", dropped + failed}, {"latencyMs", {{"p50", p50}, {"p99", p99}, {"max", Percentile(latencies, 1.0)}}}};
+                            {"botsDropped", dropped + failed}, {"connectSeconds", connectSeconds}, {"latencyMs", {{"p50", p50}, {"p99", p99}, {"max", Percentile(latencies, 1.0)}}}};
         if (FileStatus st = Files::WriteText(*cl.report, j.dump(2) + "\n"); !st) {
             std::fprintf(stderr, "kavelt: --report: %s\n", st.error.c_str());
             return 1;

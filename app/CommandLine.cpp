@@ -182,6 +182,16 @@ const std::vector<Flag>& Flags() {
              c.maxPlayers = static_cast<int>(n);
              return {};
          }},
+        {"--idle-timeout", "S", "--idle-timeout needs a number of seconds",
+         "with --server: drop a player that sends nothing for S seconds\n(default 30; clients send a keepalive every 5 s)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             double s = 0;
+             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+             if (ec != std::errc() || end != v.data() + v.size() || !(s >= 1 && s <= 3600))
+                 return "--idle-timeout: " + Quoted(v) + " is not a number of seconds from 1 to 3600";
+             c.idleTimeout = s;
+             return {};
+         }},
         {"--bots", "N", "--bots needs a number of bots",
          "with --connect: N headless test clients that move, load chunks and\nplace and remove blocks, then check the "
          "server's world (--frames F:\nF/60 seconds; --report FILE: the figures as JSON)",
@@ -217,6 +227,7 @@ const Rule kRules[] = {
     {[](const CommandLine& c) { return (c.server || c.connect) && !c.passwordFile; },
      "--server and --connect need --password-file FILE"},
     {[](const CommandLine& c) { return (c.port || c.maxPlayers) && !c.server; }, "--port and --max-players need --server"},
+    {[](const CommandLine& c) { return c.idleTimeout && !c.server; }, "--idle-timeout needs --server"},
     {[](const CommandLine& c) { return c.bots && !c.connect; }, "--bots needs --connect HOST[:PORT]"},
     {[](const CommandLine& c) { return c.bots && (c.view || c.headless || c.screenshot || c.inputScript || c.saveAtExit); },
      "--bots runs its own headless clients; it takes only --connect, --password-file, --frames and --report"},

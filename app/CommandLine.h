@@ -28,6 +28,7 @@ struct CommandLine {
     std::optional<int> port;                  // the server's listening port
     std::optional<std::string> passwordFile;  // the server password, first line of the file
     std::optional<int> maxPlayers;
+    std::optional<double> idleTimeout;        // seconds without a frame after which a player is dropped
     std::optional<int> bots;                  // this many headless test clients
     std::optional<int> workers;  // threads for chunk work; none: one per hardware thread but the main one
 };

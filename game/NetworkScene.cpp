@@ -57,6 +57,7 @@ void AddNetworkObjects(Runtime& rt) {
     ci->Port = NetworkSceneOptions::port;
     ci->ServerPassword = NetworkSceneOptions::password;
     ci->MaxConnections = NetworkSceneOptions::maxPlayers;
+    ci->Limits.idleSeconds = NetworkSceneOptions::idleSeconds;
 }
 
 }  // namespace kv

@@ -15,6 +15,7 @@ struct NetworkSceneOptions {
     static inline int port = 0;
     static inline std::string password;   // from --password-file
     static inline int maxPlayers = 8;
+    static inline double idleSeconds = 30;  // a player that sends nothing for this long is dropped
     static inline float autosaveSeconds = 60;
     static inline float serverChunkTimeout = 60;  // when the engine settings have none
     static constexpr int kDefaultPort = 7777;

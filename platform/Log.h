@@ -1,6 +1,8 @@
 #pragma once
 // Engine log: info, warnings and errors go to stderr, to the log file once one is opened,
-// and to every active LogCapture (tests read them back).
+// and to every active LogCapture (tests read them back). The file is rotated by size: past its
+// limit it becomes FILE.1 (FILE.1 becomes FILE.2, and so on; the oldest goes) and a new FILE
+// starts, so a flood of lines can never fill the disk.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ public:
     static bool OpenFile(const std::string& path);
     static void CloseFile();
     static const std::string& FilePath();
+    // The size at which the file is rotated and how many rotated files are kept (at least 1).
+    static void SetFileRotation(std::size_t maxBytes, int keep);
+    static constexpr std::size_t kDefaultFileBytes = 4u << 20;
+    static constexpr int kDefaultKeptFiles = 3;
 
     // stderr output can be silenced (tests keep their output readable).
     static void SetEchoToStderr(bool on);

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 
 #include "platform/Log.h"
+#include "platform/LogRepeats.h"
 #include "platform/net/Handshake.h"
+#include "platform/net/PeerAddress.h"
 #include "platform/net/SecureChannel.h"
 
 namespace kv::net {
@@ -32,14 +35,36 @@ void PutFrameLength(Bytes& out, std::size_t n) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
 }
 
+std::string SecondsText(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+
+// Listens on addr:port; the unspecified IPv6 address takes IPv4 peers too (IPV6_V6ONLY off).
+std::unique_ptr<tcp::acceptor> Listen(asio::io_context& io, const asio::ip::address& addr, int port, asio::error_code& ec) {
+    auto acceptor = std::make_unique<tcp::acceptor>(io);
+    tcp::endpoint ep(addr, static_cast<unsigned short>(port));
+    acceptor->open(ep.protocol(), ec);
+    if (!ec && addr.is_v6() && addr.to_v6().is_unspecified()) acceptor->set_option(asio::ip::v6_only(false), ec);
+    if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor->bind(ep, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return nullptr;
+    return acceptor;
+}
+
 struct Conn : std::enable_shared_from_this<Conn> {
     explicit Conn(asio::io_context& io) : socket(io) {}
     tcp::socket socket;
+    // ip: what per-address limits count (PeerAddress::group); address: how logs name the peer.
     std::string ip, address;
     PlayerId player = kNoPlayer;
     bool open = false;     // authenticated, the channel works
     bool closed = false;
     double since = 0;
+    double lastReceived = 0, lastSent = 0;  // the last whole frame each way
+    bool gotFrame = false;
     std::unique_ptr<ServerHandshake> serverHs;
     std::unique_ptr<ClientHandshake> clientHs;
     SecureChannel channel;
@@ -75,6 +100,8 @@ struct NetHost::Impl {
     std::vector<SpawnRecord> spawned;
     std::string target;  // client: host:port, for logs
     double connectStarted = 0;
+    LogRepeats repeats;     // lines about connections that never authenticated
+    std::string listening;  // server: what the acceptor listens on, for the log
 
     Impl(NetHost& h, MessageTable t) : host(h), table(std::move(t)) {}
 
@@ -84,6 +111,7 @@ struct NetHost::Impl {
 
     void QueueFrame(const ConnPtr& c, Bytes frame) {
         if (c->closed) return;
+        c->lastSent = Now();
         c->queued += frame.size();
         host.stats.bytesSent += frame.size();
         c->queue.push_back(std::move(frame));
@@ -104,14 +132,24 @@ struct NetHost::Impl {
 
     bool SendSealed(const ConnPtr& c, const Bytes& message) {
         if (!c || c->closed || !c->open) return false;
-        Bytes sealed = c->channel.Seal(message.data(), message.size());
+        ++host.stats.messagesSent;
+        SealAndQueue(c, message.data(), message.size());
+        return !c->closed;
+    }
+
+    void SealAndQueue(const ConnPtr& c, const std::uint8_t* data, std::size_t size) {
+        Bytes sealed = c->channel.Seal(data, size);
         Bytes frame;
         frame.reserve(4 + sealed.size());
         PutFrameLength(frame, sealed.size());
         frame.insert(frame.end(), sealed.begin(), sealed.end());
-        ++host.stats.messagesSent;
         QueueFrame(c, std::move(frame));
-        return !c->closed;
+    }
+
+    // A keepalive is a sealed frame with nothing in it: it takes its place in the stream like any
+    // other frame, so it cannot be forged or replayed either.
+    void SendKeepalive(const ConnPtr& c) {
+        if (c && c->open && !c->closed) SealAndQueue(c, nullptr, 0);
     }
 
     void StartWrite(const ConnPtr& c) {
@@ -162,7 +200,9 @@ struct NetHost::Impl {
                 if (host.onPlayerDisconnected) host.onPlayerDisconnected(c->player);
             } else {
                 std::erase(pending, c);
-                Log::Info("Net: connection from " + c->address + " closed during the handshake: " + reason);
+                // One line per connection would let anyone fill the log: one per address and interval.
+                repeats.Write(LogLevel::Info, "Net: connections from " + c->ip + " closed during the handshake",
+                              "Net: connection from " + c->address + " closed during the handshake: " + reason, Now());
             }
         } else if (role == Role::Client && c == server) {
             const bool wasConnected = welcomed;
@@ -205,6 +245,8 @@ struct NetHost::Impl {
                     return;
                 }
                 host.stats.bytesReceived += 4 + c->body.size();
+                c->lastReceived = Now();
+                c->gotFrame = true;
                 OnFrame(c);
                 if (!c->closed) ReadFrame(c);
             });
@@ -231,6 +273,7 @@ struct NetHost::Impl {
             }
             c->tokens -= 1;
         }
+        if (plain->empty()) return;  // a keepalive: it only shows the peer is still there
         DecodeResult r = table.Decode(plain->data(), plain->size(), role == Role::Server);
         if (!r.message) {
             Close(c, r.error);
@@ -339,17 +382,18 @@ struct NetHost::Impl {
         c->socket = std::move(socket);
         asio::error_code ec;
         tcp::endpoint remote = c->socket.remote_endpoint(ec);
-        c->ip = ec ? "?" : remote.address().to_string();
-        c->address = ec ? "?" : c->ip + ":" + std::to_string(remote.port());
+        const PeerAddress peer = ec ? PeerAddress{"?", "?", "?"} : DescribePeer(remote.address().to_string(), remote.port());
+        c->ip = peer.group;
+        c->address = peer.shown;
         c->socket.set_option(tcp::no_delay(true), ec);
-        c->since = Now();
+        c->since = c->lastReceived = Now();
         pending.push_back(c);
         if (Limited(c->ip)) {
             Refuse(c, RefusedReason::TooManyAttempts, "too many wrong passwords from " + c->ip);
             return;
         }
-        if (static_cast<int>(pending.size()) > std::max(host.limits.pendingHandshakes, options.maxConnections)) {
-            Close(c, "too many connections are authenticating at once");
+        if (std::string why = OverPendingLimits(*c); !why.empty()) {
+            Close(c, why);
             return;
         }
         if (static_cast<int>(players.size()) >= options.maxConnections) {
@@ -362,17 +406,68 @@ struct NetHost::Impl {
         ReadFrame(c);
     }
 
+    // Why a new connection (already in pending) may not start its handshake. One address may hold
+    // only a few handshakes, so it cannot keep everyone else out; the total stays bounded too.
+    std::string OverPendingLimits(const Conn& c) const {
+        const auto fromThere = std::count_if(pending.begin(), pending.end(), [&](const ConnPtr& p) { return p->ip == c.ip; });
+        if (fromThere > host.limits.pendingPerAddress)
+            return "over " + std::to_string(host.limits.pendingPerAddress) + " connections from " + c.ip +
+                   " are authenticating at once";
+        if (static_cast<int>(pending.size()) > std::max(host.limits.pendingHandshakes, options.maxConnections))
+            return "too many connections are authenticating at once";
+        return {};
+    }
+
     void CheckTimeouts() {
         const double now = Now();
         if (role == Role::Server) {
-            std::vector<ConnPtr> late;
-            for (const ConnPtr& c : pending)
-                if (now - c->since > host.limits.handshakeSeconds) late.push_back(c);
-            for (const ConnPtr& c : late) Close(c, "the handshake took too long");
+            std::vector<std::pair<ConnPtr, std::string>> late;
+            for (const ConnPtr& c : pending) {
+                if (!c->gotFrame && now - c->since > host.limits.firstFrameSeconds)
+                    late.emplace_back(c, "no first frame within " + SecondsText(host.limits.firstFrameSeconds) + " s");
+                else if (now - c->since > host.limits.handshakeSeconds)
+                    late.emplace_back(c, "the handshake took too long");
+            }
+            if (host.limits.idleSeconds > 0)
+                for (auto& [id, c] : players)
+                    if (now - c->lastReceived > host.limits.idleSeconds)
+                        late.emplace_back(c, "nothing received for " + SecondsText(host.limits.idleSeconds) + " s");
+            for (auto& [c, why] : late) Close(c, why);
+            repeats.Flush(now);
         } else if (role == Role::Client && server && !server->closed && !welcomed &&
                    now - connectStarted > host.limits.connectSeconds) {
             Close(server, "no answer within " + std::to_string(static_cast<int>(host.limits.connectSeconds)) + " seconds");
+        } else if (role == Role::Client && server && server->open && host.limits.keepaliveSeconds > 0 &&
+                   now - server->lastSent >= host.limits.keepaliveSeconds) {
+            SendKeepalive(server);
         }
+    }
+
+    bool StartListening(const ServerOptions& o) {
+        asio::error_code ec;
+        asio::ip::address addr = asio::ip::make_address(o.bindAddress, ec);
+        if (ec) {
+            Log::Error("Net: \"" + o.bindAddress + "\" is not an address to listen on");
+            return false;
+        }
+        const bool everywhere = addr.is_v6() && addr.to_v6().is_unspecified();
+        acceptor = Listen(io, addr, o.port, ec);
+        listening = everywhere ? "IPv6 and IPv4" : o.bindAddress;
+        if (!acceptor && everywhere) {
+            asio::error_code v4;
+            acceptor = Listen(io, asio::ip::address_v4::any(), o.port, v4);
+            if (acceptor) {
+                Log::Warning("Net: cannot listen on IPv6 (" + ec.message() + "); listening on IPv4 only");
+                listening = "IPv4 only";
+            } else {
+                ec = v4;
+            }
+        }
+        if (!acceptor) {
+            Log::Error("Net: cannot listen on port " + std::to_string(o.port) + ": " + ec.message());
+            return false;
+        }
+        return true;
     }
 
     void CloseAll(const std::string& reason) {
@@ -385,6 +480,7 @@ struct NetHost::Impl {
         for (auto& [id, c] : players) all.push_back(c);
         if (server) all.push_back(server);
         for (const ConnPtr& c : all) Close(c, reason);
+        repeats.FlushAll();
         io.restart();
         io.poll();  // the aborted operations finish and let go of their connections
         acceptor.reset();
@@ -435,29 +531,18 @@ bool NetHost::StartServer(const ServerOptions& options) {
         return false;
     }
     m.passwordKey = *key;
-    asio::error_code ec;
-    asio::ip::address addr = asio::ip::make_address(options.bindAddress, ec);
-    if (ec) {
-        Log::Error("Net: \"" + options.bindAddress + "\" is not an address to listen on");
-        return false;
-    }
-    auto acceptor = std::make_unique<tcp::acceptor>(m.io);
-    tcp::endpoint ep(addr, static_cast<unsigned short>(options.port));
-    acceptor->open(ep.protocol(), ec);
-    if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) acceptor->bind(ep, ec);
-    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) {
-        Log::Error("Net: cannot listen on port " + std::to_string(options.port) + ": " + ec.message());
-        return false;
-    }
-    m.acceptor = std::move(acceptor);
+    if (!m.StartListening(options)) return false;
     m.options = options;
     m.options.password.clear();
     m.role = Impl::Role::Server;
     m.own = kServerPlayer;
-    Log::Info("Net: server listening on port " + std::to_string(Port()) + " for at most " +
+    m.repeats.SetInterval(limits.logRepeatSeconds);
+    Log::Info("Net: server listening on port " + std::to_string(Port()) + " (" + m.listening + ") for at most " +
               std::to_string(options.maxConnections) + " players");
+    if (limits.idleSeconds > 0 && limits.idleSeconds < 2 * NetLimits{}.keepaliveSeconds)
+        Log::Warning("Net: players are dropped after " + SecondsText(limits.idleSeconds) +
+                     " s without a frame, but clients send keepalives only every " +
+                     SecondsText(NetLimits{}.keepaliveSeconds) + " s: quiet players will be dropped");
     m.Accept();
     if (onServerStarted) onServerStarted();
     return true;

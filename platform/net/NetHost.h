@@ -6,6 +6,11 @@
 // every message before its handler runs. Anything malformed closes that connection with a logged
 // reason. The server is player 0; clients get 1, 2, ... in the order they join, never reused.
 //
+// A server listens on IPv6 and IPv4 at once by default. It keeps handshakes short and few per
+// address (NetLimits), drops a player that has sent nothing for a while, and sums up repeated log
+// lines about one address. A client with nothing else to send sends an empty sealed frame every
+// few seconds, so a quiet player is not taken for a gone one; the message table never sees it.
+//
 // Remote calls go to the server or to one player. Objects created with SpawnEverywhere are
 // created on the server at once and on every client, late joiners included, right after it joins.
 #include <cstddef>
@@ -28,7 +33,8 @@ struct ServerOptions {
     int port = 0;  // 0: any free port (see NetHost::Port)
     int maxConnections = 8;
     std::string password;
-    std::string bindAddress = "0.0.0.0";
+    // "::" listens on every IPv6 and IPv4 address (IPv4 only where the system has no IPv6).
+    std::string bindAddress = "::";
 };
 
 struct NetLimits {
@@ -37,7 +43,12 @@ struct NetLimits {
     int failedAttempts = 5;               // wrong passwords per address within the window...
     double failedWindowSeconds = 60;      // ...after which that address is refused until they age out
     double handshakeSeconds = 10;         // a connection that has not authenticated by then is closed
-    int pendingHandshakes = 16;           // connections authenticating at once (at least the player limit)
+    double firstFrameSeconds = 2;         // ...nor sent its first whole frame by then
+    int pendingHandshakes = 64;           // connections authenticating at once (at least the player limit)
+    int pendingPerAddress = 4;            // ...of them from one address (PeerAddress.h: an IPv6 /64 is one)
+    double idleSeconds = 30;              // a player that sends no frame for this long is dropped (0: never)
+    double keepaliveSeconds = 5;          // a client that has sent nothing for this long sends a keepalive (0: never)
+    double logRepeatSeconds = 10;         // alike lines about one address: the first, then a count per interval
     std::size_t sendQueueBytes = 32u << 20;  // a peer that lets this much pile up is dropped
     double connectSeconds = 10;
 };

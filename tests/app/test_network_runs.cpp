@@ -6,12 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,9 +20,9 @@
 #include "content/storage/ChunkDataCodec.h"
 #include "interaction/KaveltMessages.h"
 #include "platform/net/NetHost.h"
+#include "tests/support/BareClient.h"
 #include "tests/support/NetPump.h"
-
-extern char** environ;
+#include "tests/support/ServerProcess.h"
 
 namespace kv {
 namespace {
@@ -49,6 +46,11 @@ TEST(NetworkCommandLine, FlagsThatMakeNoSenseAreRefused) {
         {{"--bots", "3", "--connect", "h", "--password-file", "p", "--headless"}, "--bots runs its own headless clients"},
         {{"--connect", "h", "--password-file", "p", "--headless", "--at", "0,40,0"}, ""},
         {{"--password-file", ""}, "--password-file needs a file name"},
+        {{"--server", "--idle-timeout", "2.5", "--password-file", "p"}, ""},
+        {{"--idle-timeout", "30"}, "--idle-timeout needs --server"},
+        {{"--server", "--idle-timeout", "0.5", "--password-file", "p"}, "--idle-timeout: \"0.5\" is not a number of seconds from 1 to 3600"},
+        {{"--server", "--idle-timeout", "30s", "--password-file", "p"}, "--idle-timeout: \"30s\" is not a number"},
+        {{"--server", "--idle-timeout", "nan", "--password-file", "p"}, "--idle-timeout: \"nan\" is not a number"},
     };
     for (const Case& c : cases) {
         ParseResult r = ParseCommandLine(c.args);
@@ -114,79 +116,9 @@ std::string ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The server as its own process.
-class ServerProcess {
-public:
-    ServerProcess(const std::string& dir, int port, const std::string& passwordFile) : dir_(dir) {
-        const std::string bin = std::string(KAVELT_BIN_DIR) + "/kavelt";
-        std::vector<std::string> args = {bin, "--server", "--port", std::to_string(port), "--world", "shared",
-                                         "--password-file", passwordFile, "--data", dir + "/data"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, (dir + "/server.out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, (dir + "/server.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        ok_ = posix_spawn(&pid_, bin.c_str(), &files, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~ServerProcess() {
-        if (pid_ > 0 && !waited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ok() const { return ok_; }
-    // SIGTERM, then the exit code (-1 if it did not end within the deadline).
-    int Stop() {
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 2000; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                waited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
+using nettest::ServerProcess;
 
-private:
-    std::string dir_;
-    pid_t pid_ = -1;
-    bool ok_ = false, waited_ = false;
-};
-
-struct Bare {
-    net::NetHost host{KaveltMessageTable(16)};
-    std::vector<std::vector<std::uint16_t>> data;
-    int echoes = 0;
-    Bare() {
-        host.Table().SetHandler(msg::ReceivePlaceBlock, [this](net::PlayerId, const net::NetArgs&) { ++echoes; });
-        host.Table().SetHandler(msg::ReceiveVoxelData, [this](net::PlayerId, const net::NetArgs& a) {
-            std::u16string text;
-            ChunkTextFromBytes(net::BytesArg(a, 3), text);
-            std::vector<std::uint16_t> v(16 * 16 * 16);
-            DecompressData(text, v, "t");
-            data.push_back(v);
-        });
-    }
-    // Connects, retrying while the server process starts.
-    bool Connect(int port, const std::string& password) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string failure;
-            host.onConnectFailed = [&](const std::string& why) { failure = why; };
-            host.Connect("127.0.0.1", port, password);
-            nettest::PumpUntil([&] { return host.IsConnectedClient() || !failure.empty(); }, {&host});
-            if (host.IsConnectedClient()) return true;
-            host.Shutdown();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    int Id() const { return host.OwnPlayer(); }
-};
+using Bare = nettest::BareClient;
 
 TEST_F(NetworkRunTest, TheServerServesSavesOnSigtermAndKeepsTheWorldAcrossARestart) {
     const int port = 20000 + getpid() % 20000;

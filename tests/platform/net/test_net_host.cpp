@@ -11,69 +11,13 @@
 #include "platform/Log.h"
 #include "platform/net/NetHost.h"
 #include "tests/support/NetPump.h"
+#include "tests/support/PingPeers.h"
 
 using namespace kv;
 using namespace kv::net;
 using kv::nettest::PumpRounds;
 using kv::nettest::PumpUntil;
-
-namespace {
-
-struct Received {
-    std::vector<std::pair<PlayerId, std::int32_t>> pings;
-    std::vector<std::int32_t> pongs;
-};
-
-// "Ping" client to server, "Pong" server to one player.
-MessageTable PingTable(Received* r, std::size_t pingLimit = 32, NetType pingArg = NetType::Int) {
-    MessageTable t;
-    t.Add({"Ping", {pingArg}, pingLimit, Route::ToServer,
-           [r](PlayerId from, const NetArgs& a) { r->pings.emplace_back(from, IntArg(a, 0)); }});
-    t.Add({"Pong", {NetType::Int}, 32, Route::ToClient, [r](PlayerId, const NetArgs& a) { r->pongs.push_back(IntArg(a, 0)); }});
-    return t;
-}
-
-struct Server {
-    Received got;
-    NetHost host{PingTable(&got)};
-    std::vector<PlayerId> joined, left;
-    explicit Server(int maxConnections = 4, const std::string& password = "pw") {
-        host.onPlayerConnected = [this](PlayerId p) { joined.push_back(p); };
-        host.onPlayerDisconnected = [this](PlayerId p) { left.push_back(p); };
-        ServerOptions o;
-        o.bindAddress = "127.0.0.1";
-        o.maxConnections = maxConnections;
-        o.password = password;
-        EXPECT_TRUE(host.StartServer(o));
-    }
-};
-
-struct Client {
-    Received got;
-    NetHost host;
-    bool connected = false, lost = false;
-    std::string failure;
-    explicit Client(MessageTable table) : host(std::move(table)) { Hook(); }
-    Client() : host(PingTable(&got)) { Hook(); }
-    void Hook() {
-        host.onConnectedToServer = [this] { connected = true; };
-        host.onConnectFailed = [this](const std::string& why) { failure = why; };
-        host.onConnectionLost = [this](const std::string& why) {
-            lost = true;
-            failure = why;
-        };
-    }
-    void Connect(const Server& s, const std::string& password = "pw") { host.Connect("127.0.0.1", s.host.Port(), password); }
-    bool Settled() const { return connected || !failure.empty(); }
-};
-
-bool ContainsText(const LogCapture& log, const std::string& part) {
-    for (const LogEntry& e : log.Entries())
-        if (e.text.find(part) != std::string::npos) return true;
-    return false;
-}
-
-}  // namespace
+using namespace kv::nettest;
 
 TEST(NetHost, TheRightPasswordConnectsAndCallsTravelBothWays) {
     Server s;
