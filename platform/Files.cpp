@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -267,9 +268,11 @@ FileResult<std::string> Files::ReadText(const std::string& path, std::size_t max
     return result;
 }
 
-FileStatus Files::WriteText(const std::string& path, const std::string& text) { return WriteText(path, text, 0644); }
+namespace {
 
-FileStatus Files::WriteText(const std::string& path, const std::string& text, unsigned mode) {
+// WriteText's work. The file is created with createMode less the umask; with exactMode it gets
+// createMode itself.
+FileStatus WriteWhole(const std::string& path, const std::string& text, unsigned createMode, bool exactMode) {
     const fs::path target(path);
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..")
@@ -284,13 +287,13 @@ FileStatus Files::WriteText(const std::string& path, const std::string& text, un
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
         temporary = folder + "/." + name + kTemporaryMark + (s.suffixSource ? s.suffixSource() : RandomSuffix());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode & 0777);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return Fail(head + "cannot create " + temporary + ": " + Errno());
     Record(FileOperation::Kind::CreateFile, temporary);
-    // The umask only takes bits away; the bits asked for are the ones the file gets.
-    if (::fchmod(fd, mode & 0777) != 0) {
+    // The umask only takes bits away; an exact mode puts back the ones it took.
+    if (exactMode && ::fchmod(fd, createMode & 0777) != 0) {
         const std::string reason = Errno();
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -339,6 +342,14 @@ FileStatus Files::WriteText(const std::string& path, const std::string& text, un
     return {};
 }
 
+}  // namespace
+
+FileStatus Files::WriteText(const std::string& path, const std::string& text) { return WriteWhole(path, text, 0644, false); }
+
+FileStatus Files::WriteText(const std::string& path, const std::string& text, unsigned mode) {
+    return WriteWhole(path, text, mode, true);
+}
+
 FileResult<Files::EntryType> Files::TypeOf(const std::string& path) {
     FileResult<EntryType> result;
     struct stat st {};
@@ -381,7 +392,8 @@ FileResult<Files::Content> Files::ReadRegularFile(const std::string& path, std::
     }
     Content content;
     content.mode = static_cast<unsigned>(st.st_mode) & 07777;
-    content.bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // The size is a hint for the buffer, capped: a huge file must not fail in one allocation.
+    content.bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), std::size_t{64} << 20));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
