@@ -201,6 +201,15 @@ const std::vector<Flag>& Flags() {
              c.bots = static_cast<int>(n);
              return {};
          }},
+        {"--check-world", "NAME", "--check-world needs a world name",
+         "read every region file and the seed of the world NAME, list what is\ndamaged and exit (0: sound, 1: damaged); "
+         "nothing is changed",
+         [](CommandLine& c, const std::string& v) -> Result {
+             if (!ValidWorldName(v))
+                 return "--check-world: " + Quoted(v) + " cannot be a world name (no slashes, not . or ..)";
+             c.checkWorld = v;
+             return {};
+         }},
     };
     return flags;
 }
@@ -231,6 +240,12 @@ const Rule kRules[] = {
     {[](const CommandLine& c) { return c.bots && !c.connect; }, "--bots needs --connect HOST[:PORT]"},
     {[](const CommandLine& c) { return c.bots && (c.view || c.headless || c.screenshot || c.inputScript || c.saveAtExit); },
      "--bots runs its own headless clients; it takes only --connect, --password-file, --frames and --report"},
+    {[](const CommandLine& c) {
+         return c.checkWorld && (c.headless || c.view || c.screenshot || c.frames >= 0 || c.world || c.at || c.look ||
+                                 c.inputScript || c.report || c.realTime || c.saveAtExit || c.server || c.connect ||
+                                 c.port || c.passwordFile || c.maxPlayers || c.bots || c.workers);
+     },
+     "--check-world only reads a world; it takes no other option but --data"},
 };
 
 }  // namespace

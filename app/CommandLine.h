@@ -31,6 +31,7 @@ struct CommandLine {
     std::optional<double> idleTimeout;        // seconds without a frame after which a player is dropped
     std::optional<int> bots;                  // this many headless test clients
     std::optional<int> workers;  // threads for chunk work; none: one per hardware thread but the main one
+    std::optional<std::string> checkWorld;  // only check this world's files, then exit
 };
 
 // More worker threads than this are refused by --workers.

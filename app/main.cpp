@@ -10,6 +10,7 @@
 #include "app/GameRun.h"
 #include "app/InputScript.h"
 #include "app/StopSignals.h"
+#include "app/WorldCheckRun.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
         std::fputs(kv::UsageText().c_str(), stdout);
         return 0;
     }
+    // Before the data folder, the log or the preferences are opened: a check changes nothing.
+    if (cl.checkWorld) return kv::RunWorldCheck(cl);
     if (cl.workers) kv::WorkerPool::SetSharedWorkers(*cl.workers);
 
     // A script is read whole before anything starts: a bad line stops the run before frame 1.

@@ -134,10 +134,7 @@ void Engine::SetWorldName(const std::string& worldName) {
     UpdateWorldPath();
 }
 
-namespace {
-
-// A seed file holds a whole decimal number other than 0; surrounding white space is allowed.
-std::optional<int> ParseSeed(const std::string& text) {
+std::optional<int> Engine::ParseSeedText(const std::string& text) {
     std::size_t b = text.find_first_not_of(" \t\r\n");
     std::size_t e = text.find_last_not_of(" \t\r\n");
     if (b == std::string::npos) return std::nullopt;
@@ -147,6 +144,8 @@ std::optional<int> ParseSeed(const std::string& text) {
     if (ec != std::errc() || end != digits.data() + digits.size() || value == 0) return std::nullopt;
     return value;
 }
+
+namespace {
 
 // The seed file and the seed it was last known to hold on disk: then region writes may go on.
 struct DurableSeed {
@@ -159,20 +158,22 @@ enum class SeedFile { durable, unreadable, unwritten };
 
 // GetSeed's work; says whether the file now holds WorldSeed.
 SeedFile ReadOrCreateSeed(const std::string& path) {
-    if (Files::Exists(path)) {
-        FileResult<std::string> text = Files::ReadText(path);
-        if (!text) {
-            Log::Error("Kavelt: Cannot read the seed file: " + text.error);
+    // A link where the seed belongs is never followed (nor replaced): it counts as unreadable.
+    if (FileResult<Files::EntryType> type = Files::TypeOf(path); !type || *type.value != Files::EntryType::Missing) {
+        FileResult<Files::Content> file = Files::ReadRegularFile(path, SIZE_MAX);
+        if (!file) {
+            Log::Error("Kavelt: Cannot read the seed file: " + file.error);
             // Go on with a seed in memory and leave the file alone.
             while (Engine::WorldSeed == 0) Engine::WorldSeed = Random::Range(0, 65535);
             return SeedFile::unreadable;
         }
-        if (std::optional<int> seed = ParseSeed(*text.value)) {
+        const std::string& text = file.value->bytes;
+        if (std::optional<int> seed = Engine::ParseSeedText(text)) {
             Engine::WorldSeed = *seed;
         } else {
             // Keep the file as it is, and derive a stable seed from it so the world's
             // terrain stays the same from run to run and from build to build.
-            const int derived = Engine::SeedFromDamagedFile(*text.value);
+            const int derived = Engine::SeedFromDamagedFile(text);
             Log::Error("Kavelt: The seed file " + path + " does not hold a whole number other than 0; using seed " +
                        std::to_string(derived) + " derived from its content.");
             Engine::WorldSeed = derived;

@@ -82,6 +82,9 @@ public:
     // The seed a damaged seed file stands for: a hash of its content whose value is fixed here
     // (FNV-1a, 32 bits), so every build gives the world the same terrain. 1 … 65534.
     static int SeedFromDamagedFile(const std::string& content);
+    // The seed a seed file's content holds: a whole decimal number other than 0, white space
+    // around it allowed; none otherwise.
+    static std::optional<int> ParseSeedText(const std::string& text);
     static void SaveWorld();
     static bool SaveWorldInstant();  // false when something could not be written
 

@@ -1,6 +1,7 @@
 #include "menus/WorldFolders.h"
 
 #include <ctime>
+#include <filesystem>
 
 #include "core/Engine.h"
 #include "platform/Log.h"
@@ -33,7 +34,13 @@ long DaysBetween(const std::tm& a, const std::tm& b) {
 
 }  // namespace
 
-std::string WorldFolders::Root() { return Files::DataFolder() + "/../Worlds/"; }
+std::string WorldFolders::Root() { return RootBeside(Files::DataFolder()); }
+
+std::string WorldFolders::RootBeside(const std::string& dataFolder) {
+    if (Files::IsFolder(dataFolder)) return dataFolder + "/../Worlds/";
+    const std::string parent = std::filesystem::path(dataFolder).lexically_normal().parent_path().string();
+    return (parent == "/" ? "" : parent) + "/Worlds/";
+}
 
 std::string WorldFolders::NameProblem(const std::string& name) {
     switch (Files::CheckFolderName(name)) {

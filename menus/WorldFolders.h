@@ -13,6 +13,9 @@ class WorldFolders {
 public:
     // The data folder followed by "/../Worlds/": where the engine puts every world's folder.
     static std::string Root();
+    // The same folder for a given data folder. One that does not exist yet (the game makes it
+    // before it opens a world) gives the path without "..", which the system could not follow.
+    static std::string RootBeside(const std::string& dataFolder);
     static std::string FolderOf(const std::string& name) { return Root() + name + "/"; }
 
     // Empty when the name can be a world's folder name, else what the player is told about it.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -267,7 +268,11 @@ FileResult<std::string> Files::ReadText(const std::string& path, std::size_t max
     return result;
 }
 
-FileStatus Files::WriteText(const std::string& path, const std::string& text) {
+namespace {
+
+// WriteText's work. The file is created with createMode less the umask; with exactMode it gets
+// createMode itself.
+FileStatus WriteWhole(const std::string& path, const std::string& text, unsigned createMode, bool exactMode) {
     const fs::path target(path);
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..")
@@ -282,11 +287,19 @@ FileStatus Files::WriteText(const std::string& path, const std::string& text) {
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
         temporary = folder + "/." + name + kTemporaryMark + (s.suffixSource ? s.suffixSource() : RandomSuffix());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode & 0777);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return Fail(head + "cannot create " + temporary + ": " + Errno());
     Record(FileOperation::Kind::CreateFile, temporary);
+    // The umask only takes bits away; an exact mode puts back the ones it took.
+    if (exactMode && ::fchmod(fd, createMode & 0777) != 0) {
+        const std::string reason = Errno();
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        Record(FileOperation::Kind::Remove, temporary);
+        return Fail(head + "setting the mode of " + temporary + " failed: " + reason);
+    }
 
     auto abandon = [&](const std::string& reason) {
         ::close(fd);
@@ -327,6 +340,98 @@ FileStatus Files::WriteText(const std::string& path, const std::string& text) {
     if (FileStatus synced = SyncFolder(folder, path); !synced)
         return Fail("Wrote " + path + " but syncing its folder " + folder + " failed: " + synced.error);
     return {};
+}
+
+}  // namespace
+
+FileStatus Files::WriteText(const std::string& path, const std::string& text) { return WriteWhole(path, text, 0644, false); }
+
+FileStatus Files::WriteText(const std::string& path, const std::string& text, unsigned mode) {
+    return WriteWhole(path, text, mode, true);
+}
+
+FileResult<Files::EntryType> Files::TypeOf(const std::string& path) {
+    FileResult<EntryType> result;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) result.value = EntryType::Missing;
+        else result.error = "Cannot look at " + path + ": " + Errno();
+        return result;
+    }
+    result.value = S_ISREG(st.st_mode)   ? EntryType::File
+                   : S_ISDIR(st.st_mode) ? EntryType::Folder
+                   : S_ISLNK(st.st_mode) ? EntryType::Link
+                                         : EntryType::Other;
+    return result;
+}
+
+FileResult<Files::Content> Files::ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    FileResult<Content> result;
+    const std::string head = "Cannot read " + path + ": ";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        result.error = head + (errno == ELOOP ? "it is a link, and links are not followed" : Errno());
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.error = head + Errno();
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.error = head + (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        return result;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        result.error = head + "it holds " + std::to_string(st.st_size) + " bytes, more than the " +
+                       std::to_string(maxBytes) + " it may hold";
+        return result;
+    }
+    Content content;
+    content.mode = static_cast<unsigned>(st.st_mode) & 07777;
+    // The size is a hint for the buffer, capped: a huge file must not fail in one allocation.
+    content.bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), std::size_t{64} << 20));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result.error = head + Errno();
+            ::close(fd);
+            return result;
+        }
+        content.bytes.append(buffer, static_cast<std::size_t>(n));
+        if (content.bytes.size() > maxBytes) {  // grew while it was read
+            ::close(fd);
+            result.error = head + "it holds more than the " + std::to_string(maxBytes) + " bytes it may hold";
+            return result;
+        }
+    }
+    ::close(fd);
+    result.value = std::move(content);
+    return result;
+}
+
+FileResult<std::vector<std::string>> Files::ListEntries(const std::string& path) {
+    FileResult<std::vector<std::string>> result;
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    if (ec) {
+        result.error = "Cannot list " + path + ": " + ec.message();
+        return result;
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) names.push_back(it->path().filename().string());
+    if (ec) {
+        result.error = "Cannot list " + path + ": " + ec.message();
+        return result;
+    }
+    result.value = std::move(names);
+    return result;
 }
 
 FolderNameFault Files::CheckFolderName(const std::string& name) {

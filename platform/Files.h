@@ -92,6 +92,25 @@ public:
     // over the target, then the folder is synced. A reader sees the old or the new content.
     // Temporary names are ".NAME.tmp-" and a random suffix; a name that is taken is drawn again.
     static FileStatus WriteText(const std::string& path, const std::string& text);
+    // As WriteText, but the new file has these permission bits (0777 at most, whatever the umask)
+    // from the moment it is made, so a copy of a private file is never readable by others.
+    static FileStatus WriteText(const std::string& path, const std::string& text, unsigned mode);
+
+    // What a path names, not following a link at its end. An error when it cannot be looked at.
+    enum class EntryType { Missing, File, Folder, Link, Other };
+    static FileResult<EntryType> TypeOf(const std::string& path);
+    // A regular file's bytes and permission bits.
+    struct Content {
+        std::string bytes;
+        unsigned mode = 0;
+    };
+    // Reads a regular file whole without following a link: the path is opened with O_NOFOLLOW
+    // (and without blocking, so a pipe cannot hold the caller) and the opened descriptor must be a
+    // regular file. A link, folder, device or pipe is refused unread, as is a file larger than
+    // maxBytes; the reason says which.
+    static FileResult<Content> ReadRegularFile(const std::string& path, std::size_t maxBytes);
+    // Names of every entry of a folder whatever its type (links are listed, not followed).
+    static FileResult<std::vector<std::string>> ListEntries(const std::string& path);
 
     // Names that become folder names (worlds) pass this check before any path is made of them.
     static FolderNameFault CheckFolderName(const std::string& name);

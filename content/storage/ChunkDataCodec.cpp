@@ -110,6 +110,25 @@ DecompressResult DecompressData(std::u16string_view text, std::span<std::uint16_
 
 void LogCorruptChunk(std::string_view chunkName, const DecompressResult& result) { LogCorrupt(chunkName, result); }
 
+ChunkTextCheck CheckChunkText(std::u16string_view text, std::uint32_t idLimit) {
+    ChunkTextCheck check;
+    check.oddLength = text.size() % 2 != 0;
+    for (std::size_t k = 0; k + 1 < text.size(); k += 2) {
+        const std::size_t run = text[k];
+        const std::uint16_t id = text[k + 1];
+        check.zeroRun |= run == 0;
+        if (id >= idLimit && run > 0) {
+            if (check.unknownVoxels == 0) {
+                check.firstUnknownId = id;
+                check.firstUnknownVoxel = check.covered;
+            }
+            check.unknownVoxels += run;
+        }
+        check.covered += run;
+    }
+    return check;
+}
+
 DecompressResult DecodeChunkText(std::u16string_view text, std::span<std::uint16_t> voxels) {
     DecompressResult result;
     result.empty = text.size() == 2 && text[1] == 0;

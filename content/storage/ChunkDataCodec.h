@@ -57,4 +57,17 @@ DecompressResult DecodeChunkText(std::u16string_view text, std::span<std::uint16
 // The error DecompressData logs for corrupt text.
 void LogCorruptChunk(std::string_view chunkName, const DecompressResult& result);
 
+// What a chunk text holds, measured without decoding it: pure, safe on any thread.
+struct ChunkTextCheck {
+    std::size_t covered = 0;      // voxels its runs cover together
+    bool oddLength = false;       // it ends in a run length without its id
+    bool zeroRun = false;         // a run of length 0
+    std::size_t unknownVoxels = 0;  // voxels whose id is idLimit or above
+    std::uint16_t firstUnknownId = 0;
+    std::size_t firstUnknownVoxel = 0;  // raw index of the first of them
+    // Exactly the voxels of one chunk, every voxel once: nothing a save writes is otherwise.
+    bool Whole(std::size_t voxels) const { return !oddLength && !zeroRun && covered == voxels; }
+};
+ChunkTextCheck CheckChunkText(std::u16string_view text, std::uint32_t idLimit = 0x10000);
+
 }  // namespace kv

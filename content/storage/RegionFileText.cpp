@@ -163,7 +163,7 @@ std::vector<std::u16string> DecodeRegionFile(std::string_view bytes, std::string
     return DecodeRegion(bytes, regionName).entries;
 }
 
-DecodedRegion DecodeRegion(std::string_view bytes, std::string_view regionName) {
+DecodedRegion ReadRegionText(std::string_view bytes, std::size_t voxelsPerChunk) {
     DecodedRegion result;
     std::size_t start = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     const char* const begin = bytes.data();
@@ -189,28 +189,57 @@ DecodedRegion DecodeRegion(std::string_view bytes, std::string_view regionName) 
         }
         const auto offset = static_cast<std::size_t>(p - begin);
         result.clean = false;
-        Log::Error(Prefix(regionName) + ": entry " + std::to_string(entryEnds.size()) +
-                   " holds bytes that are not chunk data text at byte " + std::to_string(offset) +
-                   "; the entry is cut there.");
+        result.faults.push_back({entryEnds.size(), offset});
         const std::size_t next = bytes.find(kSeparatorBytes, offset + 1);
         p = next == std::string_view::npos ? end : begin + next;
     }
     entryEnds.push_back(u);
 
     result.entries.resize(kRegionEntries);
+    result.entriesInFile = entryEnds.size();
+    std::size_t placed = kRegionEntries;
     if (entryEnds.size() != static_cast<std::size_t>(kRegionEntries)) {
-        // A separator too many or too few moves every later entry onto another chunk, and
-        // nothing tells where it is.
         result.clean = false;
-        Log::Error(Prefix(regionName) + " holds " + std::to_string(entryEnds.size()) + " entries instead of " +
-                   std::to_string(kRegionEntries) + "; no entry can be placed with certainty, so its chunks count as never saved.");
-        return result;
+        // A separator too many or too few moves every later entry onto another chunk, and
+        // nothing tells where it is. A file cut short is the exception: up to the cut its entries
+        // are where they belong, and an entry that lost or gained a separator no longer covers
+        // one chunk, so the entries before the first that is not whole stay in place.
+        placed = 0;
+        if (voxelsPerChunk > 0 && entryEnds.size() < static_cast<std::size_t>(kRegionEntries)) {
+            std::size_t fault = 0;
+            std::size_t from = 0;
+            for (; placed < entryEnds.size(); ++placed) {
+                while (fault < result.faults.size() && result.faults[fault].entry < placed) ++fault;
+                if (fault < result.faults.size() && result.faults[fault].entry == placed) break;
+                const std::u16string_view text(units.data() + from, entryEnds[placed] - from);
+                if (!text.empty() && !CheckChunkText(text).Whole(voxelsPerChunk)) break;
+                from = entryEnds[placed];
+            }
+        }
     }
+    result.kept = placed;
     std::size_t from = 0;
-    for (std::size_t i = 0; i < result.entries.size(); ++i) {
+    for (std::size_t i = 0; i < placed; ++i) {
         result.entries[i].assign(units, from, entryEnds[i] - from);
         from = entryEnds[i];
     }
+    return result;
+}
+
+DecodedRegion DecodeRegion(std::string_view bytes, std::string_view regionName, std::size_t voxelsPerChunk) {
+    DecodedRegion result = ReadRegionText(bytes, voxelsPerChunk);
+    for (const RegionTextFault& f : result.faults)
+        Log::Error(Prefix(regionName) + ": entry " + std::to_string(f.entry) +
+                   " holds bytes that are not chunk data text at byte " + std::to_string(f.byte) +
+                   "; the entry is cut there.");
+    if (result.entriesInFile == static_cast<std::size_t>(kRegionEntries)) return result;
+    const std::string found = Prefix(regionName) + " holds " + std::to_string(result.entriesInFile) +
+                              " entries instead of " + std::to_string(kRegionEntries);
+    if (result.kept == 0)
+        Log::Error(found + "; no entry can be placed with certainty, so its chunks count as never saved.");
+    else
+        Log::Error(found + ": it was cut short. The " + std::to_string(result.kept) + " entries before entry " +
+                   std::to_string(result.kept) + " are kept; the others count as never saved.");
     return result;
 }
 

@@ -18,19 +18,30 @@ std::string RegionFileStore::RegionPath(const Index& region) const {
     return Folder() + RegionFileName(region.x, region.y, region.z);
 }
 
+namespace {
+
+std::size_t VoxelsPerChunk() {
+    const int side = Engine::ChunkSideLength;
+    return side >= 1 && side <= 40 ? static_cast<std::size_t>(side) * side * side : 0;
+}
+
+}  // namespace
+
 RegionRead RegionFileStore::LoadRegion(const Index& region) {
     const std::string path = RegionPath(region);
     if (unreadable_.contains(path)) return {RegionRead::Status::unreadable, {}};
-    if (!Files::Exists(path)) return {};
+    // A link is never followed: what it points to is not the world's to read, copy or replace.
+    FileResult<Files::EntryType> type = Files::TypeOf(path);
+    if (type && *type.value == Files::EntryType::Missing) return {};
     // Nothing the format can hold is larger; reading more would only cost memory.
-    FileResult<std::string> bytes = Files::ReadText(path, MaxRegionFileBytes(Engine::ChunkSideLength));
+    FileResult<Files::Content> bytes = Files::ReadRegularFile(path, MaxRegionFileBytes(Engine::ChunkSideLength));
     if (!bytes) {
         unreadable_.insert(path);
         if (logged_.insert(path + '\n' + bytes.error).second)
             Log::Error("Kavelt: Cannot read the region file: " + bytes.error + ". It is left as it is.");
         return {RegionRead::Status::unreadable, {}};
     }
-    DecodedRegion decoded = DecodeRegion(*bytes.value, path);
+    DecodedRegion decoded = DecodeRegion(bytes.value->bytes, path, VoxelsPerChunk());
     if (!decoded.clean) damaged_.insert(path);
     return {RegionRead::Status::loaded, std::move(decoded.entries), !decoded.clean};
 }
@@ -52,21 +63,29 @@ void RegionFileStore::BeginSave() { unreadable_.clear(); }
 void RegionFileStore::ReportDamaged(const Index& region) { damaged_.insert(RegionPath(region)); }
 
 bool RegionFileStore::KeepDamagedCopy(const std::string& path) {
-    if (!Files::Exists(path)) {
+    FileResult<Files::EntryType> type = Files::TypeOf(path);
+    if (type && *type.value == Files::EntryType::Missing) {
         damaged_.erase(path);
         return true;
     }
-    FileResult<std::string> bytes = Files::ReadText(path);
-    if (!bytes) {
-        Log::Error("Kavelt: The damaged region file " + path + " cannot be copied aside, so it is not replaced: " + bytes.error);
+    FileResult<Files::Content> original = Files::ReadRegularFile(path, MaxRegionFileBytes(Engine::ChunkSideLength));
+    if (!original) {
+        Log::Error("Kavelt: The damaged region file " + path + " cannot be copied aside, so it is not replaced: " + original.error);
         return false;
     }
+    // The lowest N that names nothing at all, not even a link.
     std::string copy;
     for (int n = 1;; ++n) {
         copy = path + ".damaged-" + std::to_string(n);
-        if (!Files::Exists(copy)) break;
+        FileResult<Files::EntryType> taken = Files::TypeOf(copy);
+        if (!taken) {
+            Log::Error("Kavelt: The damaged region file " + path + " cannot be copied aside, so it is not replaced: " + taken.error);
+            return false;
+        }
+        if (*taken.value == Files::EntryType::Missing) break;
     }
-    if (FileStatus st = Files::WriteText(copy, *bytes.value); !st) {
+    // As private as the original: a copy must not show others what they could not read.
+    if (FileStatus st = Files::WriteText(copy, original.value->bytes, original.value->mode & 0777); !st) {
         Log::Error("Kavelt: The damaged region file " + path + " cannot be copied aside, so it is not replaced: " + st.error);
         return false;
     }
@@ -97,6 +116,16 @@ std::vector<Index> RegionFileStore::Flush() {
     }
     for (auto& [region, bytes] : queued) {
         const std::string path = RegionPath(region);
+        // A link (or a pipe, a device) where a region file belongs is left as it is: a save neither
+        // writes through it nor replaces it.
+        if (FileResult<Files::EntryType> type = Files::TypeOf(path);
+            type && (*type.value == Files::EntryType::Link || *type.value == Files::EntryType::Other)) {
+            Log::Error("Kavelt: The region file " + path + " is " +
+                       (*type.value == Files::EntryType::Link ? "a link" : "not a regular file") +
+                       "; it is left as it is and this region is not saved.");
+            failed.push_back(region);
+            continue;
+        }
         if (damaged_.contains(path) && !KeepDamagedCopy(path)) {
             failed.push_back(region);
             continue;

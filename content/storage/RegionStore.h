@@ -50,7 +50,10 @@ public:
 // - A file that cannot be read is logged once per run and not read again until the next save;
 //   it is never replaced.
 // - Before a file that did not decode cleanly is first replaced, it is copied to
-//   NAME.damaged-N (the lowest free N), logged with that path; without the copy it is not replaced.
+//   NAME.damaged-N (the lowest free N, with the original's permission bits), logged with that
+//   path; without the copy it is not replaced. A file cut short keeps its whole entries.
+// - A link, pipe or device where a region file belongs is never followed, read, written through
+//   or replaced: it counts as unreadable, and a save that would write it fails for that region.
 // - When a world opens, the temporary files of interrupted writes are removed (logged).
 class RegionFileStore final : public RegionStore {
 public:

@@ -243,6 +243,42 @@ TEST(ChunkCodec, SplitsRunsTooLongForOneStoredPair) {
     }
 }
 
+// What a text holds is measured without decoding: whole exactly when it is what a save writes.
+TEST(ChunkCodec, CheckingATextMeasuresItsRunsAndIds) {
+    const std::u16string surface = Compressed(Surface(16));
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::size_t covered;
+        bool odd, zeroRun, whole;
+        std::size_t unknown;  // voxels with an id of 71 or above
+        std::uint16_t firstUnknownId;
+        std::size_t firstUnknownVoxel;
+    } cases[] = {
+        {"a saved chunk", surface, 4096, false, false, true, 0, 0, 0},
+        {"one run of air", std::u16string(u"\x1000\x0000", 2), 4096, false, false, true, 0, 0, 0},
+        {"runs too short", u"\x0800\x0001", 2048, false, false, false, 0, 0, 0},
+        {"runs too long", u"\x1000\x0001\x0001\x0002", 4097, false, false, false, 0, 0, 0},
+        {"a run length without its id", std::u16string(u"\x1000\x0001\x0005", 3), 4096, true, false, false, 0, 0, 0},
+        {"a run of length 0", std::u16string(u"\x0000\x0003\x1000\x0001", 4), 4096, false, true, false, 0, 0, 0},
+        {"unknown ids", u"\x0010\x0001\x0020\x012C\x0FC0\x0050\x0010\x0002", 4096, false, false, true, 32 + 4032, 300, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChunkTextCheck check = CheckChunkText(c.text, 71);
+        EXPECT_EQ(check.covered, c.covered);
+        EXPECT_EQ(check.oddLength, c.odd);
+        EXPECT_EQ(check.zeroRun, c.zeroRun);
+        EXPECT_EQ(check.Whole(4096), c.whole);
+        EXPECT_EQ(check.unknownVoxels, c.unknown);
+        if (c.unknown > 0) {
+            EXPECT_EQ(check.firstUnknownId, c.firstUnknownId);
+            EXPECT_EQ(check.firstUnknownVoxel, c.firstUnknownVoxel);
+        }
+        EXPECT_EQ(CheckChunkText(c.text).unknownVoxels, 0u) << "every id is known without a limit";
+    }
+}
+
 TEST(ChunkCodec, StorableTextStopsBelowTheSurrogates) {
     EXPECT_TRUE(IsStorableChunkText(u""));
     EXPECT_TRUE(IsStorableChunkText(std::u16string{1, 55295}));

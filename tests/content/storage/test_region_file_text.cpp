@@ -177,6 +177,80 @@ TEST(RegionFileText, ATruncatedFileKeepsWhatItHolds) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+// Entry i as the text of a whole 16³ chunk: two runs of its own lengths, so shifted entries show.
+std::u16string WholeChunk(int i) {
+    const auto first = static_cast<char16_t>(i % 500 + 1);
+    return {first, static_cast<char16_t>(i % 71 + 1), static_cast<char16_t>(4096 - first), 0x07FF};
+}
+
+// Entries 0 … count − 1 as whole chunks, every seventh empty (never saved), joined as in a file.
+std::vector<std::string> WholeChunkEntries(int count) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < count; ++i) entries.push_back(i % 7 == 3 ? "" : *EncodeUtf8(WholeChunk(i)));
+    return entries;
+}
+
+std::string Joined(const std::vector<std::string>& entries) {
+    std::string bytes;
+    for (std::size_t i = 0; i < entries.size(); ++i) bytes += (i > 0 ? kSeparator : "") + entries[i];
+    return bytes;
+}
+
+// A file cut short keeps every entry before its first one that is not a whole chunk: up to the
+// cut, entries are where they belong. Lost and gained separators never move an entry.
+TEST(RegionFileText, AFileCutShortKeepsTheWholeEntriesBeforeTheCut) {
+    const std::vector<std::string> whole = WholeChunkEntries(1000);
+    const std::string file = Joined(whole);
+    const std::size_t entry251 = Joined({whole.begin(), whole.begin() + 251}).size() + kSeparator.size();
+    std::vector<std::string> lostSeparator = whole;  // entries 11 and 12 run together: 8192 voxels
+    lostSeparator[11] += lostSeparator[12];
+    lostSeparator.erase(lostSeparator.begin() + 12);
+    std::vector<std::string> badBytes(whole.begin(), whole.begin() + 600);
+    badBytes[5] += "\xFE";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t voxels;
+        std::size_t inFile, kept;
+        bool lastKeptEmpty = false;  // the file ends right after a separator
+    } cases[] = {
+        // Entry 251 is the characters 252 (2 bytes), 39 (1), 3844 (3), 2047 (2).
+        {"cut after a run length of entry 251", file.substr(0, entry251 + 2), 4096, 252, 251},
+        {"cut between the two runs of entry 251", file.substr(0, entry251 + 3), 4096, 252, 251},
+        {"cut inside a character of entry 251", file.substr(0, entry251 + 4), 4096, 252, 251},
+        {"cut right after entry 250's separator", file.substr(0, entry251), 4096, 252, 252, true},
+        {"cut at the end of entry 250", file.substr(0, entry251 - kSeparator.size()), 4096, 251, 251},
+        {"a lost separator between entries 11 and 12", Joined(lostSeparator), 4096, 999, 11},
+        {"bytes that are not text in entry 5 of 600", Joined(badBytes), 4096, 600, 5},
+        {"cut, but the chunk size is not known", file.substr(0, entry251 + 3), 0, 252, 0},
+        {"cut, entries of another chunk size", file.substr(0, entry251 + 3), 4913, 252, 0},
+        {"1001 entries: a separator too many", file + kSeparator, 4096, 1001, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const DecodedRegion decoded = ReadRegionText(c.bytes, c.voxels);
+        EXPECT_TRUE(log.Entries().empty()) << "the pure decoder logs nothing";
+        EXPECT_FALSE(decoded.clean);
+        EXPECT_EQ(decoded.entriesInFile, c.inFile);
+        EXPECT_EQ(decoded.kept, c.kept);
+        ASSERT_EQ(decoded.entries.size(), 1000u);
+        for (std::size_t i = 0; i < 1000; ++i) {
+            const bool held = i < c.kept && i % 7 != 3 && !(c.lastKeptEmpty && i + 1 == c.kept);
+            const std::u16string expected = held ? WholeChunk(static_cast<int>(i)) : u"";
+            ASSERT_EQ(decoded.entries[i], expected) << "entry " << i;
+        }
+
+        // The logging decoder gives the same and says what it kept.
+        const DecodedRegion logged = DecodeRegion(c.bytes, kName, c.voxels);
+        EXPECT_EQ(logged.entries, decoded.entries);
+        const std::string kept = "The " + std::to_string(c.kept) + " entries before entry " + std::to_string(c.kept) + " are kept";
+        bool found = false;
+        for (const LogEntry& e : log.Entries()) found |= e.text.find(c.kept > 0 ? kept : "no entry can be placed") != std::string::npos;
+        EXPECT_TRUE(found) << (log.Entries().empty() ? "" : log.Entries().back().text);
+    }
+}
+
 TEST(RegionFileText, NeverWritesACorruptFile) {
     const struct {
         const char* name;

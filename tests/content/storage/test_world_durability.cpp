@@ -15,9 +15,11 @@
 
 #include "content/storage/ChunkDataCodec.h"
 #include "content/storage/ChunkDataFiles.h"
+#include "content/storage/RegionAddress.h"
 #include "content/storage/RegionFileText.h"
 #include "content/storage/RegionStore.h"
 #include "content/storage/Utf8Text.h"
+#include "content/terrain/ExampleTerrainGenerator.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "tests/support/TempFolder.h"
@@ -262,6 +264,67 @@ TEST_F(DurableWorldTest, DamagedEntriesKeepTheirPlaceAndTheOriginalIsKeptBeforeT
         EXPECT_EQ(ErrorsContaining(log, "kept as " + Path("0,0,0,.region.damaged-1"), LogLevel::Warning), 1u);
         LeaveAndReload();
     }
+}
+
+// A region of real terrain cut short, as a copy or a write by another program may leave it: every
+// whole entry before the cut is kept, the chunks from the cut on are generated again, and the cut
+// file is copied aside before the save replaces it.
+TEST_F(DurableWorldTest, ARealRegionCutShortKeepsEveryWholeEntryBeforeTheCut) {
+    ASSERT_TRUE(Files::CreateFolders(Engine::WorldPath));
+    ASSERT_TRUE(Files::WriteText(Path("seed"), "1"));
+    Start();
+    Engine::GetSeed();
+    ASSERT_EQ(Engine::WorldSeed, 1);
+
+    // The landscape of seed 1 from below to above the surface, written by the store itself.
+    SceneObject* landscape = rt.CreateTemplate("Landscape");
+    landscape->AddComponent<Chunk>();
+    landscape->AddComponent<ExampleTerrainGenerator>();
+    std::vector<std::u16string> texts(1000);
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 10; ++x) {
+                Chunk* c = rt.Clone(*landscape, Index(x, y, z).ToVector3(), glm::quat(1, 0, 0, 0))->GetComponent<Chunk>();
+                texts[static_cast<std::size_t>(RegionEntry(x, y, z))] = *CompressData(c->VoxelData, "landscape");
+                Destroy(&c->Object());
+            }
+    Step();
+    RegionFileStore store(Engine::WorldPath);
+    store.StoreRegion({0, 0, 0}, texts);
+    ASSERT_TRUE(store.Flush().empty());
+    const std::string whole = ReadBytes(Path("0,0,0,.region"));
+
+    // Cut in the middle of entry 515, chunk (5, 1, 5), a surface chunk of many runs.
+    const std::size_t cutEntry = 515;
+    ASSERT_GT(texts[cutEntry].size(), 20u);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < cutEntry; ++i) start = whole.find(kSeparator, start) + kSeparator.size();
+    const std::string cut = whole.substr(0, start + Bytes(texts[cutEntry]).size() / 2);
+    WriteBytes(Path("0,0,0,.region"), cut);
+    std::size_t wholeBefore = 0, lost = 0;
+    for (std::size_t i = 0; i < 1000; ++i) (i < cutEntry ? wholeBefore : lost) += !texts[i].empty();
+    ASSERT_GT(wholeBefore, 150u);
+    LeaveAndReload();
+    log.Clear();
+
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 10; ++x) {
+                SCOPED_TRACE(Index(x, y, z).ToString());
+                const auto entry = static_cast<std::size_t>(RegionEntry(x, y, z));
+                std::vector<std::uint16_t> stored(S * S * S, 0);
+                DecompressData(texts[entry], stored, "stored");
+                const std::vector<std::uint16_t>& expected = entry < cutEntry ? stored : Generated();
+                ASSERT_EQ(MakeChunk({x, y, z})->VoxelData, expected) << "entry " << entry;
+            }
+    EXPECT_EQ(ErrorsContaining(log, "The 515 entries before entry 515 are kept"), 1u);
+    EXPECT_GT(lost, 0u);
+
+    EXPECT_TRUE(ChunkDataFiles::SaveAllChunksInstant());
+    EXPECT_TRUE(ReadBytes(Path("0,0,0,.region.damaged-1")) == cut);
+    const DecodedRegion saved = DecodeRegion(ReadBytes(Path("0,0,0,.region")), "saved");
+    EXPECT_TRUE(saved.clean);
+    for (std::size_t i = 0; i < cutEntry; ++i) ASSERT_EQ(saved.entries[i], texts[i]) << "entry " << i;
 }
 
 TEST_F(DurableWorldTest, EachDamagedEpisodeGetsTheNextFreeCopyAndAFailedCopyKeepsTheFile) {
