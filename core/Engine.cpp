@@ -160,7 +160,7 @@ enum class SeedFile { durable, unreadable, unwritten };
 // GetSeed's work; says whether the file now holds WorldSeed.
 SeedFile ReadOrCreateSeed(const std::string& path) {
     if (Files::Exists(path)) {
-        FileResult<std::string> text = Files::ReadText(path);
+        FileResult<std::string> text = Files::ReadText(path, Engine::kLargestSeedFile);
         if (!text) {
             Log::Error("Kavelt: Cannot read the seed file: " + text.error);
             // Go on with a seed in memory and leave the file alone.

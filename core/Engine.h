@@ -1,6 +1,7 @@
 #pragma once
 // Engine: the voxel world's settings and the current world. Its editor fields (prefix l) are
 // checked and published as statics when it is created; the statics are what all code reads.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,6 +83,8 @@ public:
     // The seed a damaged seed file stands for: a hash of its content whose value is fixed here
     // (FNV-1a, 32 bits), so every build gives the world the same terrain. 1 … 65534.
     static int SeedFromDamagedFile(const std::string& content);
+    // A seed file larger than this is unreadable: a seed is a few digits.
+    static constexpr std::size_t kLargestSeedFile = 64 * 1024;
     static void SaveWorld();
     static bool SaveWorldInstant();  // false when something could not be written
 
