@@ -99,11 +99,12 @@ std::optional<std::string> ClientConnectFailure() {
     if (host) {
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::duration<double>(host->limits.connectSeconds + 1);
-        while (host->IsConnecting() && std::chrono::steady_clock::now() < deadline) host->Poll(0.05);
+        // Someone who stops the run does not wait for the outcome.
+        while (host->IsConnecting() && !StopRequested() && std::chrono::steady_clock::now() < deadline) host->Poll(0.05);
     }
     if (!ConnectionInitializer::ConnectFailure.empty()) return ConnectionInitializer::ConnectFailure;
     if (!host) return std::string("the run ended before connecting began (it starts on the second frame)");
-    if (host->IsConnecting()) return std::string("no answer in time");
+    if (host->IsConnecting()) return std::string("the run was stopped before the connection was made");
     return std::nullopt;
 }
 
