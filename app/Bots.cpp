@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/RunReport.h"
 #include "app/ServerRun.h"
 #include "app/StopSignals.h"
 #include "content/storage/ChunkDataCodec.h"
@@ -390,7 +391,7 @@ int RunBots(const CommandLine& cl) {
                             {"changesReceived", received}, {"echoes", echoed}, {"lost", lost},
                             {"mismatched", mismatched}, {"voxelsChecked", checked}, {"outOfOrder", misordered},
                             {"botsDropped", dropped + failed}, {"connectSeconds", connectSeconds}, {"latencyMs", {{"p50", p50}, {"p99", p99}, {"max", Percentile(latencies, 1.0)}}}};
-        if (FileStatus st = Files::WriteText(*cl.report, j.dump(2) + "\n"); !st) {
+        if (FileStatus st = WriteReportFile(*cl.report, j); !st) {
             std::fprintf(stderr, "kavelt: --report: %s\n", st.error.c_str());
             return 1;
         }

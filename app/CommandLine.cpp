@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/Files.h"
+#include "platform/Utf8.h"
 
 namespace kv {
 namespace {
@@ -31,10 +32,9 @@ bool ParseNumbers(const std::string& text, std::array<float, N>& out) {
     return p == end;
 }
 
-// World names become folder names; the menus check typed and listed names the same way.
-bool ValidWorldName(const std::string& name) { return Files::CheckFolderName(name) == FolderNameFault::None; }
-
-std::string Quoted(const std::string& v) { return "\"" + v + "\""; }
+// A typed value in an error: control characters and bytes that are not UTF-8 come out as \xNN, so
+// the error stays one line and nothing typed reaches the terminal as a command.
+std::string Quoted(const std::string& v) { return "\"" + Printable(v) + "\""; }
 
 // A flag's handler stores its value; it returns an error (without the "kavelt: " prefix) or nothing.
 using Handler = std::function<std::optional<std::string>(CommandLine&, const std::string& value)>;
@@ -96,8 +96,9 @@ const std::vector<Flag>& Flags() {
          }},
         {"--world", "NAME", "--world needs a world name", "play (or generate) the world NAME",
          [](CommandLine& c, const std::string& v) -> Result {
-             if (!ValidWorldName(v))
-                 return "--world: " + Quoted(v) + " cannot be a world name (no slashes, not . or ..)";
+             // World names become folder names; the menus check typed and listed names the same way.
+             if (const FolderNameFault fault = Files::CheckFolderName(v); fault != FolderNameFault::None)
+                 return "--world: " + Quoted(v) + " cannot be a world name: " + FolderNameFaultText(fault);
              c.world = v;
              return {};
          }},
@@ -131,6 +132,9 @@ const std::vector<Flag>& Flags() {
         {"--report", "FILE", "--report needs a file name",
          "at exit, write what the run ended with to FILE as JSON",
          [](CommandLine& c, const std::string& v) -> Result {
+             // Checked again when the report is written; refused here too, so a long run is not wasted.
+             if (FileStatus st = Files::CheckRegularOrMissing(v); !st)
+                 return "--report: " + Printable(st.error) + "; a report is written only to a regular file or a new path";
              c.report = v;
              return {};
          }},
@@ -205,8 +209,8 @@ const std::vector<Flag>& Flags() {
          "read every region file and the seed of the world NAME, list what is\ndamaged and exit (0: sound, 1: damaged); "
          "nothing is changed",
          [](CommandLine& c, const std::string& v) -> Result {
-             if (!ValidWorldName(v))
-                 return "--check-world: " + Quoted(v) + " cannot be a world name (no slashes, not . or ..)";
+             if (const FolderNameFault fault = Files::CheckFolderName(v); fault != FolderNameFault::None)
+                 return "--check-world: " + Quoted(v) + " cannot be a world name: " + FolderNameFaultText(fault);
              c.checkWorld = v;
              return {};
          }},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
 #include "platform/Stopwatch.h"
+#include "platform/Utf8.h"
 #include "platform/audio/AudioSystem.h"
 #include "player/MouseLook.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -57,10 +59,9 @@ void ChooseWorld(const CommandLine& cl) {
         return;
     }
     if (GameSceneOptions::worldOnly) return;
+    // The names the menus would open, no others: a stored name is only ever a folder name.
     const std::string last = Prefs::GetString("WorldName");
-    const bool usable = last.find_first_not_of(" \t\r\n") != std::string::npos && last.find('/') == std::string::npos &&
-                        last != "." && last != "..";
-    if (usable) Engine::SetWorldName(last);
+    if (Files::CheckFolderName(last) == FolderNameFault::None) Engine::SetWorldName(last);
 }
 
 std::unique_ptr<Clock> ClockFor(const CommandLine& cl) {
@@ -102,6 +103,7 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     InputService input;
     UiSystem widgets;
     LandingWatch landing(watch);
+    ClientConnectWatch connectWatch(runtime);
     std::unique_ptr<ScriptPlayer> player;
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, *cl.inputScript);
@@ -114,6 +116,7 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     // Order matters: window events, then the script's, then input sampling and the UI; 3D, then
     // the UI layer, then the picture is shown.
     std::vector<FrameService*> services{&signals};
+    if (cl.connect && !window) services.push_back(&connectWatch);
     if (window) services.push_back(&window->window());
     if (player) services.push_back(player.get());
     services.insert(services.end(), {&landing, &input, &widgets});
@@ -142,6 +145,12 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
 
     int rc = 0;
     MouseCapture::Request(false);
+    if (cl.connect)
+        if (std::optional<std::string> failed = ClientConnectFailure()) {
+            std::fprintf(stderr, "kavelt: --connect %s: could not connect: %s\n", Printable(*cl.connect).c_str(),
+                         Printable(*failed).c_str());
+            rc = 1;
+        }
     if (!GameSceneOptions::worldOnly) {
         std::printf("%s\n", landing.Summary().c_str());
         Log::Info(landing.Summary());

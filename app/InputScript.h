@@ -14,6 +14,7 @@
 //   at FRAME quit
 //
 // Frames count from 1. Pixels count from the top left of the screen, as in a screenshot.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,5 +51,8 @@ struct InputScript {
     bool ok() const { return error.empty(); }
 };
 InputScript ParseInputScript(const std::string& text, const std::string& fileName);
+
+// A script larger than this is refused unread: half a million lines, far more than a run plays.
+constexpr std::size_t kLargestInputScript = 16 * 1024 * 1024;
 
 }  // namespace kv

@@ -47,7 +47,14 @@ nlohmann::json BuildRunReport(const Runtime& runtime) {
 }
 
 FileStatus WriteRunReport(const std::string& path, const Runtime& runtime) {
-    return Files::WriteText(path, BuildRunReport(runtime).dump(2) + "\n");
+    return WriteReportFile(path, BuildRunReport(runtime));
+}
+
+FileStatus WriteReportFile(const std::string& path, const nlohmann::json& report) {
+    // The path was checked when the run began; what is there now counts.
+    if (FileStatus st = Files::CheckRegularOrMissing(path); !st)
+        return {st.error + "; a report is written only to a regular file or a new path"};
+    return Files::WriteText(path, report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace kv

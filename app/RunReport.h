@@ -21,5 +21,8 @@ class Runtime;
 nlohmann::json BuildRunReport(const Runtime& runtime);
 // Written whole through a temporary file, so a reader never sees half a report.
 FileStatus WriteRunReport(const std::string& path, const Runtime& runtime);
+// Any report as JSON at path: only over a regular file or at a new path, and never failing on a
+// string (bytes that are not UTF-8, such as a world folder's name, come out as U+FFFD).
+FileStatus WriteReportFile(const std::string& path, const nlohmann::json& report);
 
 }  // namespace kv

@@ -25,7 +25,7 @@
 namespace kv {
 
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
-    FileResult<std::string> text = Files::ReadText(path);
+    FileResult<std::string> text = Files::ReadText(path, kLargestPasswordFile);
     if (!text) {
         error = "--password-file: " + text.error;
         return std::nullopt;
@@ -92,6 +92,24 @@ bool PrepareClient(const CommandLine& cl) {
     NetworkSceneOptions::port = port;
     NetworkSceneOptions::password = *password;
     return true;
+}
+
+std::optional<std::string> ClientConnectFailure() {
+    net::NetHost* host = ConnectionInitializer::Host;
+    if (host) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration<double>(host->limits.connectSeconds + 1);
+        // Someone who stops the run does not wait for the outcome.
+        while (host->IsConnecting() && !StopRequested() && std::chrono::steady_clock::now() < deadline) host->Poll(0.05);
+    }
+    if (!ConnectionInitializer::ConnectFailure.empty()) return ConnectionInitializer::ConnectFailure;
+    if (!host) return std::string("the run ended before connecting began (it starts on the second frame)");
+    if (host->IsConnecting()) return std::string("the run was stopped before the connection was made");
+    return std::nullopt;
+}
+
+void ClientConnectWatch::SampleInput() {
+    if (!ConnectionInitializer::ConnectFailure.empty()) rt_.Quit();
 }
 
 namespace {

@@ -16,6 +16,8 @@ void InstallStopSignals() {
     std::signal(SIGTERM, OnStopSignal);
 }
 
+bool StopRequested() { return g_stopSignal != 0; }
+
 void SignalWatch::SampleInput() {
     if (g_stopSignal) rt_.Quit();
 }

@@ -6,6 +6,8 @@
 namespace kv {
 
 void InstallStopSignals();
+// True once SIGINT or SIGTERM has come.
+bool StopRequested();
 
 class SignalWatch final : public FrameService {
 public:

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     // A script is read whole before anything starts: a bad line stops the run before frame 1.
     std::optional<kv::InputScript> script;
     if (cl.inputScript) {
-        kv::FileResult<std::string> text = kv::Files::ReadText(*cl.inputScript);
+        kv::FileResult<std::string> text = kv::Files::ReadText(*cl.inputScript, kv::kLargestInputScript);
         if (!text) {
             std::fprintf(stderr, "kavelt: --input-script: %s\n", text.error.c_str());
             return 2;

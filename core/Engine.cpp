@@ -160,7 +160,7 @@ enum class SeedFile { durable, unreadable, unwritten };
 SeedFile ReadOrCreateSeed(const std::string& path) {
     // A link where the seed belongs is never followed (nor replaced): it counts as unreadable.
     if (FileResult<Files::EntryType> type = Files::TypeOf(path); !type || *type.value != Files::EntryType::Missing) {
-        FileResult<Files::Content> file = Files::ReadRegularFile(path, SIZE_MAX);
+        FileResult<Files::Content> file = Files::ReadRegularFile(path, Engine::kLargestSeedFile);
         if (!file) {
             Log::Error("Kavelt: Cannot read the seed file: " + file.error);
             // Go on with a seed in memory and leave the file alone.

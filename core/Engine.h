@@ -1,6 +1,7 @@
 #pragma once
 // Engine: the voxel world's settings and the current world. Its editor fields (prefix l) are
 // checked and published as statics when it is created; the statics are what all code reads.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -85,6 +86,8 @@ public:
     // The seed a seed file's content holds: a whole decimal number other than 0, white space
     // around it allowed; none otherwise.
     static std::optional<int> ParseSeedText(const std::string& text);
+    // A seed file larger than this is unreadable: a seed is a few digits.
+    static constexpr std::size_t kLargestSeedFile = 64 * 1024;
     static void SaveWorld();
     static bool SaveWorldInstant();  // false when something could not be written
 

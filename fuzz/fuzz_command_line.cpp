@@ -1,7 +1,6 @@
 // The command line: arguments (the input split at NUL bytes) either parse, and then the options
 // written back as arguments parse to the same options, or fail with one line that starts with
 // "kavelt: ".
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 
 #include "app/CommandLine.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/OneLineError.h"
 
 namespace {
 
@@ -62,12 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.options) {
         Check(parsed.error.rfind("kavelt: ", 0) == 0, "an error that does not start with \"kavelt: \"");
         // One line, apart from what was typed, which the error may quote.
-        std::string own = parsed.error;
-        std::vector<std::string> typed = args;  // longest first, so no part of one spoils another
-        std::sort(typed.begin(), typed.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-        for (const std::string& a : typed)
-            for (std::size_t at; !a.empty() && (at = own.find(a)) != std::string::npos;) own.erase(at, a.size());
-        Check(own.find('\n') == std::string::npos, "an error of more than one line");
+        Check(kv::fuzz::OneLineApartFromTyped(parsed.error, args), "an error of more than one line");
         return 0;
     }
     Check(parsed.error.empty(), "options and an error at once");

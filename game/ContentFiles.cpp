@@ -55,7 +55,7 @@ struct Reader {
 };
 
 std::optional<ContentError> Parse(const std::string& path, json& out) {
-    FileResult<std::string> text = Files::ReadText(path);
+    FileResult<std::string> text = Files::ReadText(path, kLargestContentFile);
     if (!text) return ContentError{text.error};
     try {
         out = json::parse(*text.value);

@@ -3,6 +3,7 @@
 // assets/blocks.json (the texture atlas tiles and the block table). A fault gives one error that
 // names the file, the entry and the field.
 #include <array>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,9 @@ std::string AssetsFolder();
 struct ContentError {
     std::string text;
 };
+
+// A content file larger than this is refused unread (the shipped ones are a few kilobytes).
+constexpr std::size_t kLargestContentFile = 16 * 1024 * 1024;
 
 // Reads engine.json into the editor fields. Fields left out keep their values.
 std::optional<ContentError> LoadEngineSettings(const std::string& path, EngineSettings& settings);

@@ -76,10 +76,7 @@ SettingsPanel BuildSettingsPanel(SceneObject& canvas) {
 
     p.worldSaved = AddText(*p.root, "World saved", {{0, 0}, {1, 0}, {kSideInset, 10}, {-kSideInset, 40}}, "", 16,
                            TextAnchor::MiddleCenter, hud::kGold);
-    p.save->onClick = [status = p.worldSaved, save = look("SaveValues")] {
-        status->text = "Settings and world saved";
-        save();
-    };
+    p.save->onClick = look("SaveValues");  // which writes the status line with the outcome
     return p;
 }
 

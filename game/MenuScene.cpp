@@ -11,6 +11,7 @@
 #include "menus/loadWorld.h"
 #include "platform/Prefs.h"
 #include "platform/Runtime.h"
+#include "platform/Utf8.h"
 #include "platform/ui/Widgets.h"
 
 namespace kv {
@@ -60,7 +61,7 @@ void Ground(Runtime& rt, SceneObject* canvas) {
 
 std::string LastWorldHint() {
     const std::string last = Prefs::GetString("WorldName");
-    return last.empty() ? "No saved world yet: Continue starts a new one" : "Last world: " + last;
+    return last.empty() ? "No saved world yet: Continue starts a new one" : "Last world: " + Printable(last);
 }
 
 SceneObject* LoadingPanel(Runtime& rt, SceneObject* canvas) {

@@ -61,6 +61,7 @@ net::NetHost& ConnectionInitializer::MakeHost() {
     };
     host_->onConnectedToServer = [] { KaveltClient::OnConnectedToServer(); };
     host_->onConnectionLost = [this](const std::string&) { OnConnectionLost(); };
+    host_->onConnectFailed = [](const std::string& reason) { ConnectFailure = reason; };
     return *host_;
 }
 
@@ -85,12 +86,15 @@ void ConnectionInitializer::StartServer() {
 }
 
 void ConnectionInitializer::ConnectToServer() {
+    ConnectFailure.clear();
     if (!KaveltNetworkTemplate) {
         Log::Error("ConnectionInitializer: No network object template is set; not connecting.");
+        ConnectFailure = "no network object template is set";
         return;
     }
     if (ServerPassword.empty()) {
         Log::Error("ConnectionInitializer: No password is set; not connecting to " + ServerIP + ".");
+        ConnectFailure = "no password is set";
         return;
     }
     MakeHost().Connect(ServerIP, Port, ServerPassword);

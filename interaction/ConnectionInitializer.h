@@ -27,6 +27,9 @@ public:
 
     // The host of this peer while one exists (one peer per process).
     static inline net::NetHost* Host = nullptr;
+    // Why this process's last attempt to connect failed; empty while it has not (or has not
+    // been made). The command line turns it into the exit code.
+    static inline std::string ConnectFailure;
 
     ConnectionInitializer() = default;
     ConnectionInitializer(const ConnectionInitializer& o);

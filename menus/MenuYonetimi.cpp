@@ -8,6 +8,7 @@
 #include "platform/Prefs.h"
 #include "platform/Runtime.h"
 #include "platform/SceneObject.h"
+#include "platform/Utf8.h"
 
 namespace kv {
 
@@ -33,7 +34,7 @@ void MenuYonetimi::LoadWorld() {
         return;
     }
     // A stored name that cannot be a folder name never becomes a path; a new world opens instead.
-    if (!stored.empty()) Log::Warning("The stored world \"" + stored + "\" cannot be opened: " + problem);
+    if (!stored.empty()) Log::Warning("The stored world \"" + Printable(stored) + "\" cannot be opened: " + problem);
     Engine::SetWorldName(WorldFolders::NewWorldName());
     CallLater("LoadIt", kLoadDelay);
     Log::Info(kNoStoredWorld);

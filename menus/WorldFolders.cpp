@@ -49,6 +49,7 @@ std::string WorldFolders::NameProblem(const std::string& name) {
         case FolderNameFault::DotName: return "A world cannot be called . or ..";
         case FolderNameFault::Separator: return "A world name cannot contain / or \\";
         case FolderNameFault::ControlCharacter: return "A world name cannot contain control characters";
+        case FolderNameFault::NotUtf8: return "A world name must be UTF-8 text";
         case FolderNameFault::TooLong: return "That world name is too long (255 bytes at most)";
     }
     return "That cannot be a world name";

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Runtime.h"
+#include "platform/Utf8.h"
 #include "platform/ui/Widgets.h"
 
 namespace kv {
@@ -75,7 +76,7 @@ void loadWorld::OnStart() {
         return a.name < b.name;
     });
     for (const Listed& w : worlds) {
-        Log::Info(yol + w.name);
+        Log::Info(yol + Printable(w.name));
         if (SceneObject* s = MakeSlot(w.name)) {
             if (Text* played = ChildComponent<Text>(*s, kPlayedText))
                 played->text = WorldFolders::LastPlayedText(w.played, listedAt);
@@ -94,7 +95,9 @@ SceneObject* loadWorld::MakeSlot(const std::string& name) {
     s->name = name;
     s->transform().SetLocalScale({1, 1, 1});
     s->SetActive(true);
-    if (Text* label = ChildComponent<Text>(*s, kNameText)) label->text = name;
+    // A folder made outside the game may have any bytes in its name; the slot is named after it
+    // exactly, and its label shows control characters and bytes that are not UTF-8 as \xNN.
+    if (Text* label = ChildComponent<Text>(*s, kNameText)) label->text = Printable(name);
     if (Button* tap = s->GetComponent<Button>()) tap->onClick = [this, name] { Open(name); };
     if (SceneObject* del = Child(*s, kDeleteButton)) {
         del->name = std::string(kDeleteButton) + " " + name;
@@ -140,8 +143,8 @@ void loadWorld::Say(const std::string& text) {
 
 void loadWorld::Open(const std::string& name) {
     if (std::string problem = WorldFolders::NameProblem(name); !problem.empty()) {
-        Log::Warning("The world folder \"" + name + "\" cannot be opened: " + problem);
-        Say("\"" + name + "\" cannot be opened: " + problem);
+        Log::Warning("The world folder \"" + Printable(name) + "\" cannot be opened: " + problem);
+        Say("\"" + Printable(name) + "\" cannot be opened: " + problem);
         return;
     }
     Engine::SetWorldName(name);
@@ -155,7 +158,7 @@ void loadWorld::AskDelete(SceneObject* which) {
     if (!which) return;
     tmp = which;
     if (warningQuestion)
-        warningQuestion->text = "Delete the world \"" + which->name + "\"?\nIts blocks are gone for good.";
+        warningQuestion->text = "Delete the world \"" + Printable(which->name) + "\"?\nIts blocks are gone for good.";
     SetShown(warning, true);
 }
 
@@ -172,8 +175,8 @@ void loadWorld::Yes() {
     const std::string name = doomed->name;
     const FileStatus st = WorldFolders::Delete(name);
     if (!st) {
-        Log::Error("hata " + st.error);
-        Say("\"" + name + "\" could not be deleted completely (see the log)");
+        Log::Error("hata " + Printable(st.error));
+        Say("\"" + Printable(name) + "\" could not be deleted completely (see the log)");
     } else {
         Log::Info("Deleted the world " + yol + name);
         Say("");

@@ -15,6 +15,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/Utf8.h"
+
 namespace kv {
 namespace fs = std::filesystem;
 namespace {
@@ -133,7 +135,36 @@ FileStatus SyncFolder(const std::string& folder, const std::string& forPath) {
     return synced ? FileStatus{} : Fail(reason);
 }
 
+// What an entry that is not a regular file is, for a message.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a link";
+    return "not a regular file";
+}
+
+// "it is a folder" for folders, as before; "it is a character device, not a regular file" for the rest.
+std::string NotRegular(mode_t mode) {
+    return S_ISDIR(mode) ? std::string("it is a folder") : std::string("it is ") + KindOf(mode) + ", not a regular file";
+}
+
 }  // namespace
+
+const char* FolderNameFaultText(FolderNameFault fault) {
+    switch (fault) {
+        case FolderNameFault::None: return "";
+        case FolderNameFault::Blank: return "it is empty or only white space";
+        case FolderNameFault::DotName: return "it is . or ..";
+        case FolderNameFault::Separator: return "it contains / or \\";
+        case FolderNameFault::ControlCharacter: return "it contains control characters";
+        case FolderNameFault::NotUtf8: return "it is not valid UTF-8";
+        case FolderNameFault::TooLong: return "it is longer than 255 bytes";
+    }
+    return "it cannot be a folder name";
+}
 
 std::string Files::ResolveDataFolder(const std::optional<std::string>& flag) {
     if (flag && !flag->empty()) return Absolute(*flag);
@@ -227,15 +258,23 @@ FileResult<std::string> Files::ReadText(const std::string& path) { return ReadTe
 
 FileResult<std::string> Files::ReadText(const std::string& path, std::size_t maxBytes) {
     FileResult<std::string> result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Looked at before it is opened: opening a device can itself do something, and opening a
+    // pipe waits for a writer. O_NONBLOCK covers a path that changes in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        result.error = "Cannot read " + path + ": " + NotRegular(st.st_mode);
+        return result;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         result.error = "Cannot read " + path + ": " + Errno();
         return result;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        const std::string reason = looked ? NotRegular(st.st_mode) : Errno();
         ::close(fd);
-        result.error = "Cannot read " + path + ": it is a folder";
+        result.error = "Cannot read " + path + ": " + reason;
         return result;
     }
     if (maxBytes != SIZE_MAX && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
@@ -280,6 +319,10 @@ FileStatus WriteWhole(const std::string& path, const std::string& text, unsigned
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     FilesState& s = State();
     const std::string head = "Cannot write " + path + ": ";
+    // The rename would replace the node itself, not write to what it stands for.
+    if (struct stat st {}; ::lstat(path.c_str(), &st) == 0 &&
+                           (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return Fail(head + NotRegular(st.st_mode) + "; it is left as it is");
 
     // Hidden, and drawn at random, so no other writer (this process or any other, now or before
     // a crash) holds the same name; a name that is taken is drawn again.
@@ -381,7 +424,7 @@ FileResult<Files::Content> Files::ReadRegularFile(const std::string& path, std::
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        result.error = head + (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        result.error = head + NotRegular(st.st_mode);
         return result;
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
@@ -434,6 +477,16 @@ FileResult<std::vector<std::string>> Files::ListEntries(const std::string& path)
     return result;
 }
 
+FileStatus Files::CheckRegularOrMissing(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        return Fail("Cannot look at " + path + ": " + Errno());
+    }
+    if (S_ISREG(st.st_mode)) return {};
+    return Fail(path + ": " + NotRegular(st.st_mode));
+}
+
 FolderNameFault Files::CheckFolderName(const std::string& name) {
     if (name.find_first_not_of(" \t\r\n\f\v") == std::string::npos) return FolderNameFault::Blank;
     if (name == "." || name == "..") return FolderNameFault::DotName;
@@ -441,6 +494,12 @@ FolderNameFault Files::CheckFolderName(const std::string& name) {
         if (ch == '/' || ch == '\\') return FolderNameFault::Separator;
         if (ch < 0x20 || ch == 0x7F) return FolderNameFault::ControlCharacter;
     }
+    // Names reach reports, logs and the screen as text; bytes that are not text would make them fail.
+    if (!IsValidUtf8(name)) return FolderNameFault::NotUtf8;
+    // In well-formed UTF-8 the C1 controls (U+0080 to U+009F) are exactly C2 80 to C2 9F.
+    for (std::size_t i = 0; i + 1 < name.size(); ++i)
+        if (static_cast<unsigned char>(name[i]) == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F)
+            return FolderNameFault::ControlCharacter;
     if (name.size() > kLongestName) return FolderNameFault::TooLong;
     return FolderNameFault::None;
 }

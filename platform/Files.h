@@ -41,9 +41,13 @@ enum class FolderNameFault {
     Blank,             // empty or only white space
     DotName,           // "." or "..": the folder itself or its parent
     Separator,         // '/' or '\\': a path, not a name
-    ControlCharacter,  // below U+0020, or DEL
+    ControlCharacter,  // below U+0020, DEL, or U+0080 to U+009F
+    NotUtf8,           // bytes that are not well-formed UTF-8
     TooLong,           // more than 255 bytes
 };
+
+// Why a name was refused, for a message: "it contains control characters", ...; empty for None.
+const char* FolderNameFaultText(FolderNameFault fault);
 
 // One change made through Files, as the test recording sees it (paths as given to Files).
 struct FileOperation {
@@ -85,12 +89,19 @@ public:
     // Deletes a folder and everything in it; a missing path or a file is an error.
     static FileStatus DeleteFolder(const std::string& path);
 
-    static FileResult<std::string> ReadText(const std::string& path);
-    // As ReadText, but a file larger than maxBytes is refused unread.
+    // A whole regular file of at most maxBytes. Anything else is refused unread, with a reason
+    // that names the path: a larger file, a folder, a device (/dev/zero never ends), a pipe or a
+    // socket (either could hold a read open for ever). Every file the program reads whole goes
+    // through here with a bound that fits what the file is for.
     static FileResult<std::string> ReadText(const std::string& path, std::size_t maxBytes);
+    // As above, for files whose size something else already bounds (region files the store has
+    // read before, test files); still only regular files.
+    static FileResult<std::string> ReadText(const std::string& path);
     // Replaces the file whole: a temporary file in the same folder is written, synced and renamed
     // over the target, then the folder is synced. A reader sees the old or the new content.
     // Temporary names are ".NAME.tmp-" and a random suffix; a name that is taken is drawn again.
+    // A device, pipe or socket at path is never replaced (as root, a rename would turn
+    // /dev/full into a plain file); that is refused before anything is written.
     static FileStatus WriteText(const std::string& path, const std::string& text);
     // As WriteText, but the new file has these permission bits (0777 at most, whatever the umask)
     // from the moment it is made, so a copy of a private file is never readable by others.
@@ -111,6 +122,10 @@ public:
     static FileResult<Content> ReadRegularFile(const std::string& path, std::size_t maxBytes);
     // Names of every entry of a folder whatever its type (links are listed, not followed).
     static FileResult<std::vector<std::string>> ListEntries(const std::string& path);
+    // Empty when path is missing or a regular file (not a link); else why a file to be written
+    // there whole, such as a report, must go elsewhere ("it is a character device, not a regular
+    // file").
+    static FileStatus CheckRegularOrMissing(const std::string& path);
 
     // Names that become folder names (worlds) pass this check before any path is made of them.
     static FolderNameFault CheckFolderName(const std::string& name);

@@ -226,12 +226,13 @@ void MobilePlayerMovement::ziplatemizle() {
 }
 
 void MobilePlayerMovement::SaveIt() {
+    Engine::SaveWorld();
+    // The message says what happened: a save that could not write the world never claims it did.
+    const bool saved = ChunkDataFiles::SaveAllChunksInstant();
     if (savesucces) {
         savesucces->Object().SetActive(true);
-        savesucces->text = kSavedText;
+        savesucces->text = saved ? kSavedText : kNotSavedText;
     }
-    Engine::SaveWorld();
-    ChunkDataFiles::SaveAllChunksInstant();
     CallLater("CloseText", kSaveTextTime);
 }
 

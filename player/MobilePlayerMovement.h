@@ -35,6 +35,7 @@ public:
     static constexpr double kSaveTextTime = 3;
     static inline const std::string kDefaultWorld = "World";
     static inline const std::string kSavedText = "World Saved Succesfully!";
+    static inline const std::string kNotSavedText = "The world was not saved!";  // the log says why
 
     float h = 0;
     float v = 0;

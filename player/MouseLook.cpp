@@ -73,15 +73,17 @@ void MouseLook::OnFrame() {
 }
 
 void MouseLook::SaveValues() {
-    Prefs::SetFloat("X", usersensx ? usersensx->value : sensitivityX);
+    bool stored = Prefs::SetFloat("X", usersensx ? usersensx->value : sensitivityX);
     if (pl) {
         const glm::vec3 p = pl->transform().position();
-        Prefs::SetFloat("PX", p.x);
-        Prefs::SetFloat("PY", p.y);
-        Prefs::SetFloat("PZ", p.z);
+        stored = Prefs::SetFloat("PX", p.x) && stored;
+        stored = Prefs::SetFloat("PY", p.y) && stored;
+        stored = Prefs::SetFloat("PZ", p.z) && stored;
     }
     Engine::SaveWorld();
-    ChunkDataFiles::SaveAllChunksInstant();
+    const bool saved = ChunkDataFiles::SaveAllChunksInstant();
+    // Success is only claimed for what was written.
+    if (worldsaved) worldsaved->text = !saved ? kWorldNotSavedText : !stored ? kSettingsNotSavedText : kSavedText;
     CallLater("ClearText", kClearAfterSave);
 }
 

@@ -22,6 +22,10 @@ public:
     static constexpr double kQuitSaveDelay = 2;
     static constexpr double kClearAfterSave = 2;
     static constexpr double kClearAfterFlyMode = 0.1;
+    // What SaveValues writes in `worldsaved`; the log says why a save failed.
+    static inline const std::string kSavedText = "Settings and world saved";
+    static inline const std::string kWorldNotSavedText = "The world was not saved (see the log)";
+    static inline const std::string kSettingsNotSavedText = "The settings were not saved (see the log)";
     // Set when the save at quit could not write everything; the application reports it.
     static inline bool QuitSaveFailed = false;
 

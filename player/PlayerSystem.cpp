@@ -1,5 +1,7 @@
 #include "player/PlayerSystem.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "platform/Adverts.h"
@@ -55,12 +57,17 @@ void PlayerSystem::SetMeatText(int value) {
 void PlayerSystem::OnStart() {
     if (!mpm) mpm = FindWithTag("Player");
     SetShown(hasarpanel, false);
-    seviye = Prefs::GetInt("Seviye");
+    // Stored stats are taken only as play can leave them. A level without a row in the level table
+    // would climb one level a frame for ever (the experience needed stays 0), and the meat count
+    // must leave room for the start's gift without going below none.
+    seviye = std::clamp(Prefs::GetInt("Seviye"), 1, kMaxLevel);  // a missing level (0) is level 1
     tecrübe = Prefs::GetInt("Tecrübe");
-    etsayisi = Prefs::GetInt("EtSayisi") + kMeatPerStart;
+    etsayisi = std::clamp(Prefs::GetInt("EtSayisi"), -kMeatPerStart, INT_MAX - kMeatPerStart) + kMeatPerStart;
     if (Prefs::GetInt("Giris") == 0) SetShown(infopanel, true);
-    if (seviye == 0) seviye = 1;
     SeviyeSistemi();
+    // Below the top level the experience may already reach the next one (a kill in the frame
+    // the game quit): that level-up comes with the first frame. The top level never levels up.
+    tecrübe = std::clamp(tecrübe, 0, seviye < kMaxLevel ? gereklitecrübe : gereklitecrübe - 1);
     if (etsayisi != 0)
         SetMeatText(etsayisi);
     else

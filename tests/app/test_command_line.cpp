@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/InputScript.h"
+#include "fuzz/OneLineError.h"
 
 namespace kv {
 namespace {
@@ -73,8 +76,8 @@ TEST(CommandLine, BadFlagsAndValuesNameTheFlag) {
              {{"--headless", "--at", "1,2,3,4"}, "kavelt: --at: \"1,2,3,4\" is not a position X,Y,Z"},
              {{"--at", "1,2,3"}, "kavelt: --at needs --headless or --view"},
              {{"--save-at-exit"}, "kavelt: --save-at-exit needs --headless"},
-             {{"--world", "../escape"}, "kavelt: --world: \"../escape\" cannot be a world name (no slashes, not . or ..)"},
-             {{"--world", ".."}, "kavelt: --world: \"..\" cannot be a world name (no slashes, not . or ..)"},
+             {{"--world", "../escape"}, "kavelt: --world: \"../escape\" cannot be a world name: it contains / or \\"},
+             {{"--world", ".."}, "kavelt: --world: \"..\" cannot be a world name: it is . or .."},
              {{"--workers"}, "kavelt: --workers needs a number of threads"},
              {{"--workers", "-1"}, "kavelt: --workers: \"-1\" is not a whole number from 0 to 256"},
              {{"--workers", "257"}, "kavelt: --workers: \"257\" is not a whole number from 0 to 256"},
@@ -108,7 +111,7 @@ TEST(CommandLine, ParsesTheScriptReportLookAndClockFlags) {
 
 TEST(CommandLine, RefusesPositionsViewsAndNamesThatBreakTheWorld) {
     const std::string outside = " lies outside the world (X, Y and Z finite, within +-1000000)";
-    const std::string world = " cannot be a world name (no slashes, not . or ..)";
+    const std::string world = " cannot be a world name: it is empty or only white space";
     const std::string look = " needs a yaw from -360 to 360 and a pitch from -90 to 90";
     struct Case {
         std::vector<std::string> args;
@@ -122,7 +125,7 @@ TEST(CommandLine, RefusesPositionsViewsAndNamesThatBreakTheWorld) {
              {{"--headless", "--at", "0,1000001,0"}, "kavelt: --at: \"0,1000001,0\"" + outside},
              {{"--world", ""}, "kavelt: --world: \"\"" + world},
              {{"--world", " "}, "kavelt: --world: \" \"" + world},
-             {{"--world", " \t "}, "kavelt: --world: \" \t \"" + world},
+             {{"--world", " \t "}, "kavelt: --world: \" \\x09 \"" + world},
              {{"--look"}, "kavelt: --look needs a view YAW,PITCH"},
              {{"--look", "45"}, "kavelt: --look: \"45\" is not a view YAW,PITCH"},
              {{"--look", "45,10,3"}, "kavelt: --look: \"45,10,3\" is not a view YAW,PITCH"},
@@ -140,6 +143,85 @@ TEST(CommandLine, RefusesPositionsViewsAndNamesThatBreakTheWorld) {
         EXPECT_FALSE(r.options) << c.error;
         EXPECT_EQ(r.error, c.error);
     }
+}
+
+// The reason given is the name's own, and what cannot be shown comes out as \xNN: an error line
+// never carries a line break or a terminal's escape sequence that was typed.
+TEST(CommandLine, AWorldNameThatIsRefusedSaysWhyAndShowsUnprintableBytesEscaped) {
+    struct Case {
+        std::string name, error;
+    };
+    const std::string refused = "\" cannot be a world name: ";
+    for (const Case& c : std::vector<Case>{
+             {std::string(256, 'w'), "kavelt: --world: \"" + std::string(256, 'w') + refused + "it is longer than 255 bytes"},
+             {"tab\there", "kavelt: --world: \"tab\\x09here" + refused + "it contains control characters"},
+             {"red\x1b[31m\nline", "kavelt: --world: \"red\\x1b[31m\\x0aline" + refused + "it contains control characters"},
+             {"csi\xc2\x9b" "2J", "kavelt: --world: \"csi\\xc2\\x9b2J" + refused + "it contains control characters"},
+             {"\xff\xfe", "kavelt: --world: \"\\xff\\xfe" + refused + "it is not valid UTF-8"},
+             {"a/b", "kavelt: --world: \"a/b" + refused + "it contains / or \\"},
+         }) {
+        const ParseResult r = ParseCommandLine({"--world", c.name});
+        EXPECT_FALSE(r.options);
+        EXPECT_EQ(r.error, c.error);
+    }
+    // Any typed value is echoed the same way.
+    EXPECT_EQ(ParseCommandLine({"--frames", "1\n2"}).error, "kavelt: --frames: \"1\\x0a2\" is not a whole number of 0 or more");
+    EXPECT_EQ(ParseCommandLine({"--bogus\x1b]0;x\x07"}).error,
+              "kavelt: unknown option \"--bogus\\x1b]0;x\\x07\" (see kavelt --help)");
+    EXPECT_EQ(ParseCommandLine({"--world", std::string(255, 'w')}).options->world, std::string(255, 'w'));
+    EXPECT_EQ(ParseCommandLine({"--world", "d\xc3\xbcnya"}).options->world, "d\xc3\xbcnya");
+}
+
+// The report replaces what is at its path; only a regular file or a new path may be replaced.
+TEST(CommandLine, AReportGoesOnlyToARegularFileOrANewPath) {
+    const std::string dir = testing::TempDir() + "kavelt_report_paths_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/folder");
+    std::FILE* f = std::fopen((dir + "/old.json").c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(ParseCommandLine({"--report", dir + "/new.json"}).options);
+    EXPECT_TRUE(ParseCommandLine({"--report", dir + "/old.json"}).options);
+    const std::string tail = "; a report is written only to a regular file or a new path";
+    struct Case {
+        std::string path, error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/dev/null", "kavelt: --report: /dev/null: it is a character device, not a regular file" + tail},
+             {dir + "/pipe", "kavelt: --report: " + dir + "/pipe: it is a pipe, not a regular file" + tail},
+             {dir + "/folder", "kavelt: --report: " + dir + "/folder: it is a folder" + tail},
+         }) {
+        const ParseResult r = ParseCommandLine({"--headless", "--report", c.path});
+        EXPECT_FALSE(r.options) << c.path;
+        EXPECT_EQ(r.error, c.error);
+    }
+    // The program says so before it runs, and leaves the node as it is.
+    const ProcessRun run = RunKavelt("--headless --frames 1 --report /dev/null");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.stderrText, "kavelt: --report: /dev/null: it is a character device, not a regular file" + tail + "\n");
+    EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+    std::filesystem::remove_all(dir);
+}
+
+// The command-line fuzz target's property: an error is one line apart from the typed text it
+// quotes. Marked where the typed arguments occur, not erased one after the other.
+TEST(CommandLine, TheFuzzTargetsLineCheckCountsOnlyLineBreaksOutsideTypedText) {
+    struct Case {
+        std::string error;
+        std::vector<std::string> typed;
+        bool oneLine;
+    };
+    for (const Case& c : std::vector<Case>{
+             // The erased longer argument `--data" (see` cut through the quoted "-\n--data".
+             {"kavelt: unknown option \"-\n--data\" (see kavelt --help)", {"-\n--data", "--data\" (see"}, true},
+             {"kavelt: --frames: \"a\nb\" is not a whole number", {"--frames", "a\nb"}, true},
+             {"kavelt: --frames: \"a\nb\" is not\na whole number", {"--frames", "a\nb"}, false},
+             {"kavelt: two\nlines", {}, false},
+             {"kavelt: two\nlines", {"", "two"}, false},
+             {"kavelt: one line", {"one"}, true},
+         })
+        EXPECT_EQ(fuzz::OneLineApartFromTyped(c.error, c.typed), c.oneLine) << c.error;
 }
 
 TEST(CommandLine, HelpListsEveryFlagOnce) {
@@ -169,6 +251,35 @@ TEST(CommandLine, BinaryExitsWithTwoAndOneLineOnBadInput) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.stderrText, "kavelt: --at: \"nan,40,0\" lies outside the world (X, Y and Z finite, within +-1000000)\n");
     EXPECT_EQ(RunKavelt("--world ' '").exitCode, 2);
+}
+
+// A script is read whole before the run: only a regular file of a script's size. /dev/zero used to
+// grow the process by 1.2 GB a second, and a pipe without a writer to hold it for ever.
+TEST(CommandLine, AnInputScriptIsReadOnlyFromARegularFileOfAScriptsSize) {
+    const std::string dir = testing::TempDir() + "kavelt_script_paths_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    const std::string big = dir + "/big.txt";
+    std::FILE* f = std::fopen(big.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    std::filesystem::resize_file(big, kLargestInputScript + 1);  // sparse
+    const std::string head = "kavelt: --input-script: Cannot read ";
+    struct Case {
+        std::string path, error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/dev/zero", head + "/dev/zero: it is a character device, not a regular file\n"},
+             {dir + "/pipe", head + dir + "/pipe: it is a pipe, not a regular file\n"},
+             {big, head + big + ": it holds " + std::to_string(kLargestInputScript + 1) + " bytes, more than the " +
+                       std::to_string(kLargestInputScript) + " it may hold\n"},
+         }) {
+        const ProcessRun r = RunKavelt("--headless --frames 1 --input-script '" + c.path + "' --data '" + dir + "/data'");
+        EXPECT_EQ(r.exitCode, 2) << c.path;
+        EXPECT_EQ(r.stderrText, c.error);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, HeadlessRunQuitsCleanlyAndLeavesALogFile) {

@@ -117,6 +117,29 @@ TEST_F(GameFlowTest, ANameThatWouldLeaveTheWorldsFolderIsRefusedInTheForm) {
     EXPECT_FALSE(fs::exists(Worlds()));
 }
 
+// Names are text: bytes that are not UTF-8 are refused on the command line and in the form, and
+// a folder named so by someone else is listed (the report says U+FFFD for each such byte) without
+// taking the run down.
+TEST_F(GameFlowTest, AWorldNameThatIsNotUtf8IsRefusedAndAFolderNamedSoIsStillListed) {
+    Outcome r = Kavelt("--world \"$(printf '\\377\\376')\" --frames 5");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err, "kavelt: --world: \"\\xff\\xfe\" cannot be a world name: it is not valid UTF-8\n");
+    EXPECT_FALSE(fs::exists(Worlds()));
+
+    r = Kavelt("", Press(150, "Create world") + "at 155 type \"\xff\xfe\"\n" + Press(160, "Create") + "at 200 quit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.report["scene"], "Menu");
+    EXPECT_EQ(r.report["menu"]["warning"], "A world name must be UTF-8 text");
+    EXPECT_FALSE(fs::exists(Worlds()));
+
+    fs::create_directories(Worlds() + "/\xff\xfe");
+    std::ofstream(Worlds() + "/\xff\xfe/seed") << 7;
+    r = Kavelt("", Press(150, "Worlds") + "at 160 quit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.report["scene"], "Menu");
+    EXPECT_EQ(r.report["menu"]["worlds"], nlohmann::json{"\xef\xbf\xbd\xef\xbf\xbd"});
+}
+
 TEST_F(GameFlowTest, ACreatedWorldIsListedAndDeletingItRemovesItsFolderOnly) {
     Outcome keep = Kavelt("--world keep --at 0,40,0 --frames 30 --save-at-exit");
     ASSERT_EQ(keep.exitCode, 0) << keep.err;

@@ -10,6 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +116,25 @@ TEST_F(NetworkRunTest, APasswordFileGivesItsFirstLine) {
     EXPECT_FALSE(ReadPasswordFile(dir + "/missing", error));
 }
 
+// A password file is read whole: only a regular file, and only one of a password's size.
+TEST_F(NetworkRunTest, APasswordFileThatIsNoRegularFileOrTooLargeIsRefusedUnread) {
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    const std::string big = Write("big", std::string(kLargestPasswordFile, 'p') + "\n");
+    struct Case {
+        std::string path, says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/dev/zero", "it is a character device, not a regular file"},
+             {dir + "/pipe", "it is a pipe, not a regular file"},
+             {big, "more than the 65536 it may hold"},
+         }) {
+        std::string error;
+        EXPECT_FALSE(ReadPasswordFile(c.path, error)) << c.path;
+        EXPECT_NE(error.find("--password-file: Cannot read " + c.path + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -147,7 +171,6 @@ TEST_F(NetworkRunTest, TheServerServesSavesOnSigtermAndKeepsTheWorldAcrossAResta
     }
 }
 
-
 // `--connect` goes straight into the game, as a player on that server; the server itself holds
 // only the world, with no player of its own.
 TEST_F(NetworkRunTest, AClientPlaysInTheGameSceneAndTheServerHasNoPlayer) {
@@ -169,6 +192,71 @@ TEST_F(NetworkRunTest, AClientPlaysInTheGameSceneAndTheServerHasNoPlayer) {
     EXPECT_EQ(server.Stop(), 0);
     const std::string serverLog = ReadAll(dir + "/data/kavelt.log");
     EXPECT_EQ(serverLog.find("Creatures are scarce"), std::string::npos) << "the server runs no player's creature watcher";
+}
+
+struct ClientRun {
+    int exitCode;
+    std::string out;
+    nlohmann::json report;
+};
+
+// A headless client process with its own data folder, for at most 60 s.
+ClientRun RunClient(const std::string& dir, const std::string& address, const std::string& pw, int frames) {
+    const std::string cmd = "timeout 60 '" + std::string(KAVELT_BIN_DIR) + "/kavelt' --headless --connect " + address +
+                            " --password-file '" + pw + "' --data '" + dir + "/client' --frames " + std::to_string(frames) +
+                            " --report '" + dir + "/client.json' >'" + dir + "/client.out' 2>&1";
+    const int status = std::system(cmd.c_str());
+    ClientRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir + "/client.out"), nullptr};
+    if (fs::exists(dir + "/client.json")) r.report = nlohmann::json::parse(ReadAll(dir + "/client.json"));
+    return r;
+}
+
+// A loopback port that nothing listens on: bound, then let go.
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return 0;
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+TEST_F(NetworkRunTest, AHeadlessClientThatCannotConnectExitsOneWithTheReasonAndStopsPlaying) {
+    const int port = FreePort();
+    ASSERT_NE(port, 0);
+    const ClientRun r = RunClient(dir, "127.0.0.1:" + std::to_string(port), Write("pw", "secret\n"), 6000);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("kavelt: --connect 127.0.0.1:" + std::to_string(port) + ": could not connect: Connection refused\n"),
+              std::string::npos)
+        << r.out;
+    ASSERT_TRUE(r.report.is_object()) << r.out;
+    EXPECT_LT(r.report["frames"].get<int>(), 600) << "the run ends once the connection has failed";
+}
+
+// A server that takes the connection and never answers. The run's frames are over long before
+// the connection could be made: the client waits for the outcome instead of blaming its own
+// shutdown ("the peer shut down") and exiting 0.
+TEST_F(NetworkRunTest, AClientWhoseRunEndsWhileConnectingWaitsForTheRealOutcome) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    const ClientRun r = RunClient(dir, address, Write("pw", "secret\n"), 3);
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("kavelt: --connect " + address + ": could not connect: no answer within 10 seconds\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("the peer shut down"), std::string::npos) << r.out;
 }
 
 }  // namespace

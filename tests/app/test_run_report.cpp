@@ -2,14 +2,19 @@
 // tags, and sections the game layer registers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/RunReport.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
 #include "game/ReportSections.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
+#include "tests/support/TempFolder.h"
 
 namespace kv {
 namespace {
@@ -79,6 +84,33 @@ TEST_F(RunReportTest, AFailingSectionIsNullAndLogged) {
     EXPECT_TRUE(r["player"].is_null());
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Run report: the section \"player\" failed: no player object"));
     EXPECT_EQ(r["frames"], 0) << "the rest of the report is there";
+}
+
+// A world folder made outside the game can be named in bytes that are not UTF-8; the report
+// still gets written, with U+FFFD for each such byte.
+TEST_F(RunReportTest, StringsThatAreNotUtf8AreWrittenReplacedNeverThrown) {
+    Engine::WorldName = "\xff\xfe";
+    ReportSections::Register("menu", [] { return nlohmann::json{{"worlds", {"ok", "caf\xe9"}}}; });
+    test::TempFolder dir;
+    const std::string path = dir / "report.json";
+    const FileStatus st = WriteRunReport(path, rt);
+    ASSERT_TRUE(st) << st.error;
+    const nlohmann::json r = nlohmann::json::parse(Files::ReadText(path).value.value());
+    EXPECT_EQ(r["world"]["name"], "\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(r["menu"]["worlds"], (nlohmann::json{"ok", "caf\xef\xbf\xbd"}));
+}
+
+// Checked again when the run ends: something may have taken the path while it ran.
+TEST_F(RunReportTest, AReportIsNeverWrittenOverWhatIsNotARegularFile) {
+    test::TempFolder dir;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const FileStatus st = WriteRunReport(pipe, rt);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.error, pipe + ": it is a pipe, not a regular file; a report is written only to a regular file or a new path");
+    EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
+    ASSERT_TRUE(WriteRunReport(dir / "new.json", rt));
+    ASSERT_TRUE(WriteRunReport(dir / "new.json", rt)) << "a report replaces an older one";
 }
 
 }  // namespace

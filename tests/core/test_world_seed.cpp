@@ -2,6 +2,8 @@
 // MakeSeedDurable says whether region writes may go on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -62,6 +64,28 @@ TEST_F(WorldSeedTest, MakeSeedDurableWritesAMissingSeedOnceAndRefusesWhenItCanno
     ASSERT_TRUE(Files::CreateFolders(Engine::SeedFilePath()));  // a folder where the file belongs
     EXPECT_FALSE(Engine::MakeSeedDurable());
     EXPECT_NE(Engine::WorldSeed, 0) << "play goes on with a seed in memory";
+}
+
+// A pipe in the seed file's place used to hold the world's start for ever (an open for reading
+// waits for a writer); one larger than any seed is not read whole either.
+TEST_F(WorldSeedTest, ASeedFileThatIsNoRegularFileOrTooLargeIsUnreadableAndLeftAlone) {
+    ASSERT_TRUE(Files::CreateFolders(Engine::WorldPath));
+    ASSERT_EQ(::mkfifo(Engine::SeedFilePath().c_str(), 0600), 0);
+    LogCapture log;
+    EXPECT_FALSE(Engine::MakeSeedDurable());
+    EXPECT_NE(Engine::WorldSeed, 0) << "play goes on with a seed in memory";
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Kavelt: Cannot read the seed file: Cannot read " + Engine::SeedFilePath() +
+                                                  ": it is a pipe, not a regular file"));
+    EXPECT_EQ(std::filesystem::symlink_status(Engine::SeedFilePath()).type(), std::filesystem::file_type::fifo);
+
+    Engine::SetWorldName("Huge");
+    ASSERT_TRUE(Files::CreateFolders(Engine::WorldPath));
+    ASSERT_TRUE(Files::WriteText(Engine::SeedFilePath(), std::string(Engine::kLargestSeedFile + 1, '7')));
+    log.Clear();
+    EXPECT_FALSE(Engine::MakeSeedDurable());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Kavelt: Cannot read the seed file: Cannot read " + Engine::SeedFilePath() +
+                                                  ": it holds 65537 bytes, more than the 65536 it may hold"));
+    EXPECT_EQ(Files::ReadText(Engine::SeedFilePath()).value->size(), Engine::kLargestSeedFile + 1);
 }
 
 TEST_F(WorldSeedTest, ASeedFileThatDisagreesWithTheGeneratedTerrainStopsRegionWrites) {

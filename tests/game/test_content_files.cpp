@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -98,6 +99,31 @@ TEST(ContentFiles, EngineSettingFaults) {
     auto err = LoadEngineSettings(path, e);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->text.rfind(path + ": not valid JSON", 0), 0u) << err->text;
+}
+
+// $KAVELT_ASSETS may point anywhere: a content file is read only whole, regular and of a size
+// content can have.
+TEST(ContentFiles, AContentFileThatIsNoRegularFileOrTooLargeIsRefusedUnread) {
+    const std::string big = WriteTemp("engine_huge.json", "{}");
+    std::filesystem::resize_file(big, kLargestContentFile + 1);  // sparse: no disk is used
+    struct Case {
+        std::string path, says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/dev/zero", "/dev/zero: it is a character device, not a regular file"},
+             {big, big + ": it holds " + std::to_string(kLargestContentFile + 1) + " bytes, more than the " +
+                       std::to_string(kLargestContentFile) + " it may hold"},
+         }) {
+        Engine e;
+        auto err = LoadEngineSettings(c.path, e);
+        ASSERT_TRUE(err) << c.path;
+        EXPECT_NE(err->text.find(c.says), std::string::npos) << err->text;
+        BlockContent blocks;
+        err = LoadBlockContent(c.path, blocks);
+        ASSERT_TRUE(err) << c.path;
+        EXPECT_NE(err->text.find(c.says), std::string::npos) << err->text;
+    }
+    std::remove(big.c_str());
 }
 
 std::vector<glm::vec3> TriangleNormals(const Mesh& m) {

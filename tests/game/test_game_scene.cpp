@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "content/storage/ChunkDataFiles.h"
 #include "core/Chunk.h"
+#include "core/ChunkManager.h"
 #include "core/Engine.h"
 #include "game/GameScene.h"
 #include "game/ContentFiles.h"
@@ -315,6 +318,41 @@ TEST_F(GameSceneTest, AClickInTheWorldCapturesTheMouseAndEscReleasesThenOpensSet
     Key(DesktopControls::kEscape);
     Step();
     EXPECT_FALSE(look->SettingsShown());
+}
+
+// Both save buttons say what happened: with a folder in every region file's place nothing can be
+// written, and neither claims the world was saved.
+TEST_F(GameSceneTest, TheSaveButtonsSayTheWorldWasNotSavedWhenItWasNot) {
+    ASSERT_TRUE(StepUntilGrounded());
+    Press(Element("Got it"));
+    std::set<std::string> regions;
+    for (auto& [key, chunk] : ChunkManager::Chunks)
+        regions.insert(ChunkDataFiles::GetRegionPath(ChunkDataFiles::GetParentRegion(chunk->ChunkIndex)));
+    ASSERT_FALSE(regions.empty());
+    for (const std::string& r : regions) {
+        std::filesystem::remove(r);
+        ASSERT_TRUE(Files::CreateFolders(r));
+    }
+    Text* hudMessage = Player()->GetComponent<MobilePlayerMovement>()->savesucces;
+    ASSERT_NE(hudMessage, nullptr);
+    Press(Element("Save"));
+    EXPECT_TRUE(hudMessage->Object().activeSelf());
+    EXPECT_EQ(hudMessage->text, MobilePlayerMovement::kNotSavedText);
+
+    auto* look = Camera::main->Object().GetComponent<MouseLook>();
+    Press(Element("Settings"));
+    ASSERT_TRUE(look->SettingsShown());
+    Press(Element("Save settings and world"));
+    EXPECT_EQ(look->worldsaved->text, MouseLook::kWorldNotSavedText);
+
+    for (const std::string& r : regions) ASSERT_TRUE(Files::DeleteFolder(r));
+    Step(200);  // both messages gone
+    Press(Element("Save"));
+    EXPECT_EQ(hudMessage->text, "World Saved Succesfully!");
+    ASSERT_TRUE(look->SettingsShown()) << "the panel stays open until Resume";
+    Press(Element("Save settings and world"));
+    EXPECT_EQ(look->worldsaved->text, "Settings and world saved");
+    for (const std::string& r : regions) EXPECT_TRUE(Files::Exists(r) && !Files::IsFolder(r)) << r;
 }
 
 TEST_F(GameSceneTest, NumberKeysPickSlotsAndRSwitchesTheSpeedBoost) {

@@ -110,6 +110,8 @@ TEST_F(MainMenuTest, CreateWorldRefusesEmptyAndUnsafeNamesWithAWarning) {
              {" .. ", "A world cannot be called . or .."},
              {"../../home", "A world name cannot contain / or \\"},
              {"tab\there", "A world name cannot contain control characters"},
+             {"\xff\xfe", "A world name must be UTF-8 text"},  // a script can type any bytes
+             {"caf\xe9", "A world name must be UTF-8 text"},
          }) {
         field->text = c.typed;
         form->CreateWorld();

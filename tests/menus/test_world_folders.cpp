@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 #include "tests/menus/MenuFixture.h"
 
 namespace kv::menutest {
@@ -30,13 +31,20 @@ TEST_F(WorldFoldersTest, NamesThatCannotBeAFolderSayWhy) {
              {"line\nbreak", "A world name cannot contain control characters"},
              {std::string("nul\0x", 5), "A world name cannot contain control characters"},
              {"del\x7f", "A world name cannot contain control characters"},
+             {"csi\xc2\x9b" "2J", "A world name cannot contain control characters"},  // the C1 control U+009B
+             {"\xff\xfe", "A world name must be UTF-8 text"},
+             {"caf\xe9", "A world name must be UTF-8 text"},  // Latin-1, not UTF-8
+             {"cut\xe2\x82", "A world name must be UTF-8 text"},
+             {"\xed\xa0\x80", "A world name must be UTF-8 text"},  // a surrogate
+             {"\xf0\x9f\x8c\xb2 forest", ""},
+             {"nbsp\xc2\xa0", ""},
              {std::string(256, 'w'), "That world name is too long (255 bytes at most)"},
              {std::string(255, 'w'), ""},
              {"...", ""},
              {"Sunny valley #2 ç!", ""},
              {".hidden", ""},
          })
-        EXPECT_EQ(WorldFolders::NameProblem(c.name), c.problem) << "name: " << c.name;
+        EXPECT_EQ(WorldFolders::NameProblem(c.name), c.problem) << "name: " << Printable(c.name);
     EXPECT_EQ(WorldFolders::Trimmed("  castle \t"), "castle");
     EXPECT_EQ(WorldFolders::Trimmed(" \n "), "");
 }

@@ -212,6 +212,29 @@ TEST_F(WorldListTest, AFolderWhoseNameCannotBeAWorldIsListedButNotOpenedOrDelete
     EXPECT_EQ(rt.ActiveSceneIndex(), 1);
 }
 
+// A folder made outside the game may have a name that is not text at all.
+TEST_F(WorldListTest, AFolderNamedInBytesThatAreNotUtf8IsShownEscapedAndNeverOpened) {
+    const std::string raw = "\xff\xfe world";
+    MakeWorld(raw);
+    MakeWorld("castle", 60);
+    LogCapture log;
+    MakeList();
+    EXPECT_EQ(Names(), (std::vector<std::string>{raw, "castle"}));  // the slot stands for that exact folder
+    SceneObject* odd = SlotNamed(raw);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(Part(odd, "Name")->GetComponent<Text>()->text, "\\xff\\xfe world");
+    EXPECT_TRUE(log.Contains(LogLevel::Info, WorldFolders::Root() + "\\xff\\xfe world"));
+    for (const LogEntry& e : log.Entries()) EXPECT_EQ(e.text.find(raw), std::string::npos) << "raw bytes in the log";
+    Click(odd->GetComponent<Button>());
+    EXPECT_TRUE(Engine::WorldName.empty());
+    EXPECT_EQ(status->text, "\"\\xff\\xfe world\" cannot be opened: A world name must be UTF-8 text");
+    Click(Part(odd, "Delete " + raw)->GetComponent<Button>());
+    EXPECT_EQ(list->warningQuestion->text, "Delete the world \"\\xff\\xfe world\"?\nIts blocks are gone for good.");
+    Click(list->yes);
+    EXPECT_TRUE(fs::exists(Worlds() + "/" + raw + "/seed"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{raw, "castle"}));
+}
+
 TEST_F(WorldListTest, ManyWorldsArePagedAndEveryOneCanBeReached) {
     for (int i = 0; i < 7; ++i) MakeWorld("w" + std::to_string(i), i * 10);
     MakeList(3);

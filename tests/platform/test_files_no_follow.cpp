@@ -51,7 +51,7 @@ TEST_F(FilesNoFollowTest, OnlyARegularFileIsReadAndNoLinkIsFollowed) {
         {"dangling", 100, "it is a link, and links are not followed"},
         {"folder-link", 100, "it is a link, and links are not followed"},
         {"folder", 100, "it is a folder"},
-        {"pipe", 100, "it is not a regular file"},  // opened without waiting for a writer
+        {"pipe", 100, "it is a pipe, not a regular file"},  // opened without waiting for a writer
         {"missing", 100, "No such file or directory"},
         {"file", 8, "it holds 9 bytes, more than the 8 it may hold"},
     };

@@ -292,6 +292,28 @@ TEST_F(MovementTest, TheSaveButtonWritesTheWorldAtOnce) {
     EXPECT_TRUE(Files::Exists(ChunkDataFiles::GetRegionPath(Index(0, 0, 0))));
 }
 
+// A folder in the region file's place: the save cannot write the region.
+TEST_F(MovementTest, TheSaveMessageSaysTheWorldWasNotSavedWhenItWasNot) {
+    StartPlayerWorld(S, true);
+    SpawnBox({0, 0, 0}, {0, 0, 0});
+    MobilePlayerMovement* m = SpawnPlayer();
+    m->savesucces = hud.saved;
+    ChunkAt(0, 0, 0)->SetVoxel(3, 3, 3, 1, true);
+    const std::string region = ChunkDataFiles::GetRegionPath(Index(0, 0, 0));
+    ASSERT_TRUE(Files::CreateFolders(region));
+    m->InvokeOperation("SaveIt");
+    EXPECT_TRUE(hud.saved->Object().activeSelf());
+    EXPECT_EQ(hud.saved->text, MobilePlayerMovement::kNotSavedText);
+    EXPECT_TRUE(Files::IsFolder(region));
+    Step(185);  // hidden after its 3 s all the same
+    EXPECT_FALSE(hud.saved->Object().activeSelf());
+
+    ASSERT_TRUE(Files::DeleteFolder(region));
+    m->InvokeOperation("SaveIt");
+    EXPECT_EQ(hud.saved->text, "World Saved Succesfully!");
+    EXPECT_TRUE(Files::Exists(region) && !Files::IsFolder(region));
+}
+
 TEST_F(MovementTest, WalkingOnGeneratedTerrainAcrossAChunkBorderKeepsThePlayerOnTheSurface) {
     constexpr int T = 16;
     StartPlayerWorld(T, false, 5);

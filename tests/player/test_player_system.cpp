@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "PlayerFixtures.h"
@@ -126,6 +127,50 @@ TEST_F(PlayerSystemTest, ALaterRunRestoresTheStatsWithTwoMoreMeatAndNoInfoPanel)
     EXPECT_FALSE(s.info->activeSelf());
     EXPECT_EQ(P().gereklitecrübe, 300);
 }
+
+// A store written by hand, or by another build, is read as play could have left it: a level with
+// no row in the level table would climb every frame (31 became 630 in 600 frames) and be stored.
+struct StoredStatsCase {
+    const char* name;
+    int level, experience, meat;  // as stored
+    int playLevel, playExperience, playMeat;  // after the first frame, and for as long as nothing happens
+};
+
+class StoredStatsTest : public PlayerSystemTest, public ::testing::WithParamInterface<StoredStatsCase> {};
+
+TEST_P(StoredStatsTest, AreClampedToWhatTheLevelTableCanGive) {
+    const StoredStatsCase& c = GetParam();
+    Prefs::SetInt("Seviye", c.level);
+    Prefs::SetInt("Tecrübe", c.experience);
+    Prefs::SetInt("EtSayisi", c.meat);
+    Prefs::SetInt("Giris", 1);
+    Start();
+    EXPECT_EQ(P().seviye, c.playLevel);
+    EXPECT_EQ(P().tecrübe, c.playExperience);
+    EXPECT_EQ(P().etsayisi, c.playMeat);
+    EXPECT_EQ(P().gereklitecrübe, 100 * c.playLevel);
+    Step(600);
+    EXPECT_EQ(P().seviye, c.playLevel);
+    EXPECT_EQ(P().tecrübe, c.playExperience);
+    rt.Quit();
+    Step();
+    EXPECT_EQ(Prefs::GetInt("Seviye"), c.playLevel);
+    EXPECT_EQ(Prefs::GetInt("Tecrübe"), c.playExperience);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stats, StoredStatsTest,
+    ::testing::Values(StoredStatsCase{"LevelAboveTheTable", 31, 0, 0, 30, 0, 2},  // the level reported climbing
+                      StoredStatsCase{"LargestLevel", INT_MAX, 5, 0, 30, 5, 2},
+                      StoredStatsCase{"LevelBelowTheTable", -5, 0, 0, 1, 0, 2},
+                      StoredStatsCase{"SmallestLevelAndNegativeExperience", INT_MIN, -40, 0, 1, 0, 2},
+                      StoredStatsCase{"TopLevelWithTooMuchExperience", 30, 5000, 0, 30, 2999, 2},  // never levels up
+                      StoredStatsCase{"ExperienceEarnedInTheFrameItQuit", 12, 1200, 0, 13, 0, 2},
+                      StoredStatsCase{"FarTooMuchExperienceGivesOneLevel", 12, 1000000, 0, 13, 0, 2},
+                      StoredStatsCase{"LargestMeat", 5, 120, INT_MAX, 5, 120, INT_MAX},  // the start's two fit
+                      StoredStatsCase{"MeatJustBelowTheLargest", 5, 120, INT_MAX - 2, 5, 120, INT_MAX},
+                      StoredStatsCase{"SmallestMeat", 5, 120, INT_MIN, 5, 120, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerSystemTest, NoMeatHidesTheMeatButton) {
     Prefs::SetInt("EtSayisi", -2);

@@ -74,16 +74,34 @@ TEST_F(QuitTest, TheSaveButtonStoresThePlayersPositionAndSensitivityAndTheWorld)
     StandInSavingWorld();
     camera.slider->SetValue(7.5f);
     ChunkAt(0, 0, 0)->SetVoxel(6, 1, 6, 1, true);
-    camera.worldSaved->text = "Saved";
     camera.look->InvokeOperation("SaveValues");
     EXPECT_EQ(StoredPosition(), Position());  // the player's own position, not the camera's
     EXPECT_FLOAT_EQ(Prefs::GetFloat("X"), 7.5f);
+    EXPECT_EQ(camera.worldSaved->text, "Settings and world saved");
     Step(118);
-    EXPECT_EQ(camera.worldSaved->text, "Saved");
+    EXPECT_EQ(camera.worldSaved->text, "Settings and world saved");
     Step(4);  // 2 s later
     EXPECT_EQ(camera.worldSaved->text, "");
     EXPECT_FALSE(camera.look->SettingsShown());
     EXPECT_EQ(ReloadedVoxel({0, 0, 0}, {6, 1, 6}), 1);
+}
+
+// A folder in the region file's place: the save cannot write the region.
+TEST_F(QuitTest, TheSaveButtonSaysWhenTheWorldWasNotSaved) {
+    StandInSavingWorld();
+    ChunkAt(0, 0, 0)->SetVoxel(6, 1, 6, 1, true);
+    const std::string region = ChunkDataFiles::GetRegionPath(Index(0, 0, 0));
+    ASSERT_TRUE(Files::CreateFolders(region));
+    camera.look->InvokeOperation("SaveValues");
+    EXPECT_EQ(camera.worldSaved->text, MouseLook::kWorldNotSavedText);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("X"), camera.slider->value);  // the settings are stored all the same
+    Step(122);
+    EXPECT_EQ(camera.worldSaved->text, "");
+    // The settings alone failing is said too.
+    ASSERT_TRUE(Files::DeleteFolder(region));
+    Prefs::Close();
+    camera.look->InvokeOperation("SaveValues");
+    EXPECT_EQ(camera.worldSaved->text, MouseLook::kSettingsNotSavedText);
 }
 
 struct WorldCase {

@@ -125,7 +125,7 @@ TEST_P(StrangerAtARegionPath, IsNeitherReadNorReplacedAndTheSaveFailsForItsRegio
 
     Chunk* chunk = MakeChunk({0, 0, 0});
     EXPECT_EQ(chunk->VoxelData, Generated()) << "the chunk behind the link was read";
-    const std::string why = kind == Stranger::Pipe ? "it is not a regular file" : "it is a link, and links are not followed";
+    const std::string why = kind == Stranger::Pipe ? "it is a pipe, not a regular file" : "it is a link, and links are not followed";
     EXPECT_EQ(LinesContaining(log, "Cannot read the region file: Cannot read " + region + ": " + why), 1u);
 
     chunk->SetVoxelSimple(20, 3);
