@@ -90,12 +90,16 @@ Isk IntermediateSessionKey(std::string_view sid, const Point& k, const Bytes& tr
 }
 
 Tag ConfirmationTag(const Isk& isk, std::string_view sid, const Point& y, std::string_view ad) {
-    Bytes keyInput{'C', 'P', 'a', 'c', 'e', 'M', 'a', 'c'};
-    keyInput.insert(keyInput.end(), sid.begin(), sid.end());
-    keyInput.insert(keyInput.end(), isk.begin(), isk.end());
+    // mac_key = SHA-512("CPaceMac" || sid || ISK), hashed in pieces so no copy of the ISK is made.
+    constexpr std::string_view kMacLabel = "CPaceMac";
     std::uint8_t macKey[crypto_hash_sha512_BYTES];
-    Sha512(macKey, keyInput);
-    sodium_memzero(keyInput.data(), keyInput.size());
+    crypto_hash_sha512_state hash;
+    crypto_hash_sha512_init(&hash);
+    crypto_hash_sha512_update(&hash, reinterpret_cast<const std::uint8_t*>(kMacLabel.data()), kMacLabel.size());
+    crypto_hash_sha512_update(&hash, reinterpret_cast<const std::uint8_t*>(sid.data()), sid.size());
+    crypto_hash_sha512_update(&hash, isk.data(), isk.size());
+    crypto_hash_sha512_final(&hash, macKey);
+    sodium_memzero(&hash, sizeof hash);
     const Bytes message = LvCat({View(y), ad});
     crypto_auth_hmacsha512_state st;
     crypto_auth_hmacsha512_init(&st, macKey, sizeof macKey);
