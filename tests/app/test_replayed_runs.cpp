@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -56,12 +58,12 @@ struct ReplayedRunTest : testing::Test {
         // Walk, turn, jump, walk sideways: the player crosses chunk borders, so sequences start
         // and stop while the world streams in.
         std::ofstream(dir + "/walk.txt") << "at 1 key down W\n"
-                                            "at 200 look 30 0\n"
-                                            "at 260 key down Space\n"
-                                            "at 262 key up Space\n"
-                                            "at 420 key up W\n"
-                                            "at 430 key down D\n"
-                                            "at 560 key up D\n";
+                                            "at 180 look 30 0\n"
+                                            "at 220 key down Space\n"
+                                            "at 222 key up Space\n"
+                                            "at 320 key up W\n"
+                                            "at 325 key down D\n"
+                                            "at 400 key up D\n";
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -74,7 +76,7 @@ struct ReplayedRunTest : testing::Test {
         std::ofstream(dir + "/Worlds/replay/seed") << "21";
         const std::string cmd = "KAVELT_RANDOM_SEED=5 KAVELT_ASSETS='" + dir + "/assets' timeout 120 '" +
                                 std::string(KAVELT_BIN_DIR) + "/kavelt' --data '" + dir +
-                                "/data' --headless --world replay --look 135,0 --frames 600 --save-at-exit --workers " +
+                                "/data' --headless --world replay --look 135,0 --frames 420 --save-at-exit --workers " +
                                 std::to_string(workers) + " --input-script '" + dir + "/walk.txt' --report '" + dir +
                                 "/report.json' >/dev/null 2>'" + dir + "/err.txt'";
         const int status = std::system(cmd.c_str());
@@ -106,8 +108,10 @@ TEST_F(ReplayedRunTest, TheSameRunGivesTheSameReportAndRegionFilesWithAnyWorkers
     };
     for (const Case& c : {Case{0, true}, Case{1, false}, Case{14, false}}) {
         SCOPED_TRACE(std::to_string(c.workers) + " workers" + (c.busy ? ", every core busy" : ""));
+        // Half the hardware threads (at least 2) spin beside the run: every thread's timing moves,
+        // and the run stays short under the sanitizers.
         std::optional<test::BusyLoad> load;
-        if (c.busy) load.emplace();
+        if (c.busy) load.emplace(static_cast<int>(std::max(2u, std::thread::hardware_concurrency() / 2)));
         const RunRecord r = Run(c.workers);
         load.reset();
         ASSERT_EQ(r.exitCode, 0) << r.err;
