@@ -36,6 +36,13 @@ protected:
 // happened to be done: when the queue of results is full (at the same length for any number of
 // workers) and at a flush.
 TEST(MeshHandOverReplayable, ResultsComeInWhereTheyAreDueWhateverTheWorkersDid) {
+    struct Restore {
+        ~Restore() {
+            MeshHandOvers::Drop();
+            ChunkPacing::replayable = false;
+            WorkerPool::SetSharedWorkers(WorkerPool::HardwareWorkers());
+        }
+    } restore;
     for (int workers : {0, 2, 14}) {
         SCOPED_TRACE(std::to_string(workers) + " workers");
         WorkerPool::SetSharedWorkers(workers);
@@ -68,8 +75,6 @@ TEST(MeshHandOverReplayable, ResultsComeInWhereTheyAreDueWhateverTheWorkersDid) 
     while (!worked && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     while (applied == 0 && std::chrono::steady_clock::now() < until) MeshHandOvers::ApplyReady();
     EXPECT_EQ(applied, 1);
-    MeshHandOvers::Drop();
-    WorkerPool::SetSharedWorkers(WorkerPool::HardwareWorkers());
 }
 
 TEST_F(MeshHandOverTest, AnEditRebuiltAtOnceWinsOverAnOlderResultStillOut) {
