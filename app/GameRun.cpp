@@ -19,6 +19,7 @@
 #include "core/Chunk.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
+#include "core/FrameBudget.h"
 #include "game/ContentFiles.h"
 #include "game/GameScene.h"
 #include "game/Scenes.h"
@@ -97,6 +98,8 @@ int RunGame(const CommandLine& cl, const InputScript* script) {
     if (cl.look) GameSceneOptions::startLook = glm::vec2((*cl.look)[0], (*cl.look)[1]);
     PhysicsLayers::SetName(Engine::kNoCollideLayer, Engine::kNoCollideLayerName);
 
+    // A fixed-step run replays exactly: its chunk work is paced by what it is, not by the wall clock.
+    ChunkPacing::replayable = cl.headless && !cl.realTime;
     Runtime runtime(ClockFor(cl));
     PhysicsWorld physics(runtime);
     SignalWatch signals(runtime);

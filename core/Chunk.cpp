@@ -6,6 +6,7 @@
 #include "core/ChunkManager.h"
 #include "core/ChunkParts.h"
 #include "core/Engine.h"
+#include "core/FrameBudget.h"
 #include "core/MeshHandOvers.h"
 #include "core/VoxelNetwork.h"
 #include "core/WorldStore.h"
@@ -205,7 +206,9 @@ Routine Chunk::RequestDataRoutine() {
 
 void Chunk::RebuildMesh(bool deferHandOver) {
     if (MeshCreator) {
-        if (deferHandOver && WorkerPool::Shared().Workers() > 0)
+        // A replayable run hands over without workers too, so its main thread does the same
+        // steps in the same order whatever their number.
+        if (deferHandOver && (WorkerPool::Shared().Workers() > 0 || ChunkPacing::replayable))
             MeshCreator->RebuildMeshDeferred();
         else
             MeshCreator->RebuildMesh();

@@ -90,8 +90,9 @@ public:
     bool TryLoadVoxelData();
     void GenerateVoxelData();
     void AddToQueueWhenReady();
-    // deferHandOver: with workers, the mesh and collider data are made on one and reach the
-    // chunk through MeshHandOvers (the update queue's rebuilds); edits rebuild at once.
+    // deferHandOver: with workers (or in a replayable run, see ChunkPacing), the mesh and
+    // collider data are made on one and reach the chunk through MeshHandOvers (the update
+    // queue's rebuilds); edits rebuild at once.
     void RebuildMesh(bool deferHandOver = false);
     void ConnectNeighbors();
     void GetNeighbors();

@@ -17,6 +17,7 @@ namespace kv {
 
 void ChunkManager::OnStart() {
     targetFrameDuration = 1.0f / static_cast<float>(Engine::TargetFPS);  // 0 fps: no budget at all
+    if (ChunkPacing::replayable) frameStopwatch = std::make_shared<ReferenceBudgetClock>();
     Chunks.clear();
     ChunkUpdateQueue.clear();
     ChunksToDestroy.clear();
@@ -151,7 +152,11 @@ void ChunkManager::ListFarChunks(const Index& origin, int far) {
 
 Chunk* ChunkManager::ChunkToLink(const Index& cell) {
     Chunk* c = GetChunkComponent(cell);
-    if (!c) return CreateChunk(cell);
+    if (!c) {
+        c = CreateChunk(cell);
+        frameStopwatch->Count(ChunkWork::create);
+        return c;
+    }
     if (c->DisableMesh || c->EnableTimeout) {  // kept for another player until now
         c->DisableMesh = false;
         c->EnableTimeout = false;
@@ -195,6 +200,7 @@ Routine ChunkManager::SpawnMissingChunks(int ox, int oy, int oz, int range) {
                     Index n = *c->ChunkIndex.GetAdjacentIndex(static_cast<Direction>(d));
                     Chunk* neighbour = GetChunkComponent(n);
                     c->NeighborChunks[d] = neighbour ? neighbour : CreateChunk(n);
+                    frameStopwatch->Count(neighbour ? ChunkWork::link : ChunkWork::create);
                     prepareAhead();
                     co_await EndOfFrameIf{SliceEnds()};
                     frameStopwatch->Resume();
@@ -228,7 +234,9 @@ void ChunkManager::EndSequence() {
 
 void ChunkManager::ProcessChunkQueue() {
     Chunk* c = ChunkUpdateQueue.front();
-    if (!c->Empty && !c->DisableMesh) c->RebuildMesh(/*deferHandOver=*/true);
+    const bool rebuild = !c->Empty && !c->DisableMesh;
+    if (rebuild) c->RebuildMesh(/*deferHandOver=*/true);
+    frameStopwatch->Count(rebuild ? ChunkWork::mesh : ChunkWork::skip);
     c->Fresh = false;
     if (!ChunkUpdateQueue.empty() && ChunkUpdateQueue.front() == c)
         ChunkUpdateQueue.pop_front();

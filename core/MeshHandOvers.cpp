@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "core/FrameBudget.h"
 #include "platform/Log.h"
 
 namespace kv {
@@ -14,6 +15,8 @@ std::deque<MeshHandOvers::Entry>& MeshHandOvers::Queue() {
 }
 
 std::size_t MeshHandOvers::Limit() {
+    // A run that replays exactly applies at the same points whatever the number of workers.
+    if (ChunkPacing::replayable) return kReplayableLimit;
     // Enough to keep every worker busy while the main thread goes on, few enough that the
     // flush at the end of a slice stays short.
     return static_cast<std::size_t>(2 * std::max(WorkerPool::Shared().Workers(), 1) + 2);
@@ -39,6 +42,9 @@ void MeshHandOvers::ApplyFront() {
 }
 
 void MeshHandOvers::ApplyReady() {
+    // Which results are ready depends on the workers' timing; a replayable run waits for its
+    // results where they are due instead (a full queue, the end of a slice).
+    if (ChunkPacing::replayable) return;
     while (!Queue().empty() && Queue().front().task->Done()) ApplyFront();
 }
 

@@ -17,9 +17,11 @@ class MeshHandOvers {
 public:
     // At most this many results are out at once; adding one more applies the oldest first.
     static std::size_t Limit();
+    // Limit() for runs that replay exactly (ChunkPacing): enough for 14 workers.
+    static constexpr std::size_t kReplayableLimit = 30;
     // Queues work on the shared pool (before work done ahead) and apply for after it.
     static void Add(std::function<void()> work, std::function<void()> apply);
-    // Applies the finished results at the front, without waiting.
+    // Applies the finished results at the front, without waiting (nothing in a replayable run).
     static void ApplyReady();
     // Applies every result, waiting for (or doing) the work still out.
     static void Flush();

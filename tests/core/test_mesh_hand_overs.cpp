@@ -2,8 +2,13 @@
 // shows, and a chunk that is gone before its result is applied simply drops it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "core/FrameBudget.h"
 #include "core/MeshHandOvers.h"
 #include "platform/WorkerPool.h"
 #include "tests/support/VoxelWorldFixture.h"
@@ -26,6 +31,51 @@ protected:
         return c->Object().GetComponent<MeshHolder>()->sharedMesh->GetVertices();
     }
 };
+
+// In a run that replays exactly, a result comes in where it is due, never because its worker
+// happened to be done: when the queue of results is full (at the same length for any number of
+// workers) and at a flush.
+TEST(MeshHandOverReplayable, ResultsComeInWhereTheyAreDueWhateverTheWorkersDid) {
+    struct Restore {
+        ~Restore() {
+            MeshHandOvers::Drop();
+            ChunkPacing::replayable = false;
+            WorkerPool::SetSharedWorkers(WorkerPool::HardwareWorkers());
+        }
+    } restore;
+    for (int workers : {0, 2, 14}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        WorkerPool::SetSharedWorkers(workers);
+        ChunkPacing::replayable = true;
+        EXPECT_EQ(MeshHandOvers::Limit(), MeshHandOvers::kReplayableLimit);
+        std::atomic<int> worked{0};
+        std::vector<int> applied;
+        auto add = [&](int i) { MeshHandOvers::Add([&worked] { ++worked; }, [&applied, i] { applied.push_back(i); }); };
+        for (int i = 0; i < 5; ++i) add(i);
+        // Let the workers finish what they can; without workers nothing runs until it is due.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (workers > 0 && worked < 5 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        MeshHandOvers::ApplyReady();
+        EXPECT_TRUE(applied.empty()) << "a finished result waits for its turn";
+        for (int i = 5; i < static_cast<int>(MeshHandOvers::kReplayableLimit); ++i) add(i);
+        EXPECT_TRUE(applied.empty());
+        add(static_cast<int>(MeshHandOvers::kReplayableLimit));  // one over: the oldest comes in
+        EXPECT_EQ(applied, std::vector<int>{0});
+        MeshHandOvers::Flush();
+        ASSERT_EQ(applied.size(), MeshHandOvers::kReplayableLimit + 1);
+        for (std::size_t i = 0; i < applied.size(); ++i) EXPECT_EQ(applied[i], static_cast<int>(i));
+        ChunkPacing::replayable = false;
+    }
+    // Otherwise a finished result is applied at the next chance.
+    WorkerPool::SetSharedWorkers(2);
+    std::atomic<bool> worked{false};
+    int applied = 0;
+    MeshHandOvers::Add([&worked] { worked = true; }, [&applied] { ++applied; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!worked && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    while (applied == 0 && std::chrono::steady_clock::now() < until) MeshHandOvers::ApplyReady();
+    EXPECT_EQ(applied, 1);
+}
 
 TEST_F(MeshHandOverTest, AnEditRebuiltAtOnceWinsOverAnOlderResultStillOut) {
     StartWorld();

@@ -1,12 +1,15 @@
 // The chunk work on worker threads gives the same world as on the main thread alone: the same
 // region files byte for byte and the same meshes and colliders, for 0, 1 and 14 workers, on one
-// path through a world with the real generator (trees), meshes, colliders and region files.
+// path through a world with the real generator (trees), meshes, colliders and region files. A
+// run paced for replay also takes the same steps in the same frames, under load as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "core/ChunkManager.h"
 #include "core/ChunkPrefetch.h"
 #include "core/Engine.h"
+#include "core/FrameBudget.h"
 #include "core/MeshHandOvers.h"
 #include "core/Voxel.h"
 #include "platform/Files.h"
@@ -27,6 +31,7 @@
 #include "platform/WorkerPool.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "tests/support/BusyLoad.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VoxelStatics.h"
 #include "tests/support/VoxelWorldFixture.h"
@@ -43,6 +48,35 @@ struct WorldRecord {
     std::map<std::string, std::string> meshes;
     std::size_t madeAhead = 0;
     std::size_t reused = 0;  // objects built in the storage of removed ones
+    // Per frame, of a run paced for replay: the scene's objects in their order, with where they
+    // stand and what they show, and the chunks registered and queued.
+    std::vector<std::string> frames;
+    bool referenceBudget = false;  // the manager counted with the reference machine's costs
+};
+
+std::string FrameLine(const Runtime& rt) {
+    std::string line = "frame " + std::to_string(Time::frameCount) + ": " + std::to_string(ChunkManager::Chunks.size()) +
+                       " chunks, " + std::to_string(ChunkManager::ChunkUpdateQueue.size()) + " queued;";
+    std::uint64_t order = 1469598103934665603ull;  // FNV-1a over the objects in order
+    auto mix = [&order](const std::string& text) {
+        for (unsigned char ch : text) order = (order ^ ch) * 1099511628211ull;
+    };
+    const std::vector<SceneObject*> objects = rt.ActiveObjects();
+    for (const SceneObject* o : objects) {
+        const glm::vec3 p = o->transform().position();
+        const auto* holder = o->GetComponent<MeshHolder>();
+        mix(o->name + " " + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + " " +
+            std::to_string(holder && holder->sharedMesh ? holder->sharedMesh->VertexCount() : -1) + ";");
+    }
+    return line + " " + std::to_string(objects.size()) + " objects in order " + std::to_string(order);
+}
+
+// How a run is paced: by a test clock of a fixed number of units per slice, or as a run that
+// replays exactly (the manager's own reference budget, tight enough to cut the work into many
+// slices), optionally with busy threads on every core.
+struct Pacing {
+    bool replayable = false;
+    bool busy = false;
 };
 
 void AppendMesh(std::string& out, const char* what, const Mesh* m) {
@@ -92,9 +126,12 @@ protected:
     }
 
     // reuse: removed chunk objects are built again in place, as the game scene has it.
-    WorldRecord Run(int workers, bool reuse) {
+    WorldRecord Run(int workers, bool reuse, Pacing pacing = {}) {
         test::TempFolder folder;
         voxeltest::ResetVoxelStatics();
+        ChunkPacing::replayable = pacing.replayable;
+        std::optional<test::BusyLoad> load;
+        if (pacing.busy) load.emplace();
         Files::SetDataFolder(folder.Path() + "/data");
         WorkerPool::SetSharedWorkers(workers);
         Random::Seed(99);
@@ -139,32 +176,38 @@ protected:
             engine->lHeightRange = 1;
             engine->lChunkSpawnDistance = 2;
             engine->lChunkDespawnDistance = 1;
-            engine->lTargetFPS = 60;
+            engine->lTargetFPS = pacing.replayable ? 5000 : 60;  // 200 us: a few units a slice
             engine->lMaxChunkSaves = 1000;
             engine->lSaveVoxelData = true;
             engine->lGenerateMeshes = true;
             engine->lGenerateColliders = true;
             engine->lTextureUnit = 0.0625f;
             engineObject->AttachComponent(std::move(engine));
-            rt.step(1.0 / 60);
+            auto step = [&] {
+                rt.step(1.0 / 60);
+                if (pacing.replayable) record.frames.push_back(FrameLine(rt));
+            };
+            step();
             Engine::WorldSeed = 4242;  // as a seed file would give it
 
             // Slices of a fixed number of units: the pacing is the same whatever the workers do.
-            auto clock = std::make_shared<voxeltest::CountingBudgetClock>(7);
-            manager->frameStopwatch = clock;
+            if (pacing.replayable)
+                record.referenceBudget = dynamic_cast<ReferenceBudgetClock*>(manager->frameStopwatch.get()) != nullptr;
+            else
+                manager->frameStopwatch = std::make_shared<voxeltest::CountingBudgetClock>(7);
             auto idle = [&] {
                 for (int i = 0; i < 5000; ++i) {
                     if (manager->Done && ChunkManager::ChunkUpdateQueue.empty() &&
                         !manager->ProcessChunkQueueLoopActive && manager->SpawnQueue == 0)
                         break;
-                    rt.step(1.0 / 60);
+                    step();
                 }
-                for (int i = 0; i < 3; ++i) rt.step(1.0 / 60);  // removals, late rebuilds
+                for (int i = 0; i < 3; ++i) step();  // removals, late rebuilds
             };
 
             ChunkManager::SpawnChunks(0, 0, 0);
-            rt.step(1.0 / 60);
-            rt.step(1.0 / 60);
+            step();
+            step();
             ChunkManager::SpawnChunks(1, 0, 0);  // stops the running sequence midway
             idle();
             EXPECT_EQ(ChunkPrefetch::Size(), 0u);  // what the stopped sequence guessed is gone
@@ -176,7 +219,7 @@ protected:
                 for (int y = 0; y < 16; ++y) chunk->SetVoxel(5, y, 5, kNoCollideBlock, true);
                 chunk->SetVoxel(0, 7, 3, 1, true);
             }
-            rt.step(1.0 / 60);
+            step();
             ChunkManager::SpawnChunks(8, 0, 0);  // the first chunks go into the pending table
             idle();
             ChunkManager::SpawnChunks(1, 0, 0);  // and come back from it
@@ -197,7 +240,19 @@ protected:
             record.reused = rt.ReusedClones();
         }
         record.madeAhead = ChunkPrefetch::Taken - aheadBefore;
+        ChunkPacing::replayable = false;
         return record;
+    }
+
+    static void ExpectSameWorld(const WorldRecord& record, const WorldRecord& alone) {
+        ASSERT_EQ(record.regionFiles.size(), alone.regionFiles.size());
+        for (const auto& [name, bytes] : alone.regionFiles) EXPECT_TRUE(record.regionFiles.at(name) == bytes) << name;
+        ASSERT_EQ(record.meshes.size(), alone.meshes.size());
+        for (const auto& [index, text] : alone.meshes) {
+            auto it = record.meshes.find(index);
+            ASSERT_NE(it, record.meshes.end()) << index;
+            EXPECT_TRUE(it->second == text) << "chunk " << index;
+        }
     }
 };
 
@@ -221,14 +276,29 @@ TEST_F(WorkerDeterminism, ZeroOneAndFourteenWorkersAndReusedObjectsMakeTheSameWo
         const WorldRecord record = Run(workers, reuse);
         EXPECT_EQ(record.madeAhead > 0, workers > 0);  // the data was made on the workers, not just here
         EXPECT_EQ(record.reused > 50, reuse);
-        ASSERT_EQ(record.regionFiles.size(), alone.regionFiles.size());
-        for (const auto& [name, bytes] : alone.regionFiles) EXPECT_TRUE(record.regionFiles.at(name) == bytes) << name;
-        ASSERT_EQ(record.meshes.size(), alone.meshes.size());
-        for (const auto& [index, text] : alone.meshes) {
-            auto it = record.meshes.find(index);
-            ASSERT_NE(it, record.meshes.end()) << index;
-            EXPECT_TRUE(it->second == text) << "chunk " << index;
-        }
+        ExpectSameWorld(record, alone);
+    }
+}
+
+// Paced for replay, the main thread does the same things in the same frames whatever the number
+// of workers and whatever else runs on the cores: the objects come in the same order, stand in
+// the same places and show the same meshes at the end of every frame, so a mesh from a worker is
+// applied where the run without workers applies it, not when the worker happens to finish.
+TEST_F(WorkerDeterminism, ARunPacedForReplayTakesTheSameStepsInTheSameFramesWithAnyWorkersUnderLoad) {
+    const WorldRecord first = Run(0, false, {.replayable = true});
+    EXPECT_TRUE(first.referenceBudget);
+    ASSERT_GT(first.meshes.size(), 50u);
+    // The budget cut the work into slices: the streaming took many frames.
+    ASSERT_GT(first.frames.size(), 40u);
+
+    for (auto [workers, busy] : {std::pair{0, true}, {1, false}, {14, true}}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers" + (busy ? ", cores busy" : ""));
+        const WorldRecord record = Run(workers, false, {.replayable = true, .busy = busy});
+        EXPECT_EQ(record.madeAhead > 0, workers > 0);
+        ExpectSameWorld(record, first);
+        ASSERT_EQ(record.frames.size(), first.frames.size());
+        for (std::size_t f = 0; f < first.frames.size(); ++f)
+            ASSERT_EQ(record.frames[f], first.frames[f]) << "the first frame that differs";
     }
 }
 

@@ -42,6 +42,7 @@ inline void ResetVoxelStatics() {
     ChunkManager::SpawningChunks = false;
     ChunkManager::StopSpawning = false;
     ChunkManager::Initialized = false;
+    ChunkPacing::replayable = false;
     Chunk::CurrentChunkDataRequests = 0;
     ChunkDataFiles::SavingChunks = false;
     ChunkDataFiles::ResetTables();
