@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/InputScript.h"
 #include "fuzz/OneLineError.h"
+#include "tests/support/TempFolder.h"
 
 namespace kv {
 namespace {
@@ -283,12 +284,12 @@ TEST(CommandLine, AnInputScriptIsReadOnlyFromARegularFileOfAScriptsSize) {
 }
 
 TEST(CommandLine, HeadlessRunQuitsCleanlyAndLeavesALogFile) {
-    std::string data = testing::TempDir() + "kavelt_headless_data";
-    std::filesystem::remove_all(data);
+    // A folder of its own: the worlds go beside the data folder, and other runs share /tmp.
+    const test::TempFolder dir;
+    const std::string data = dir / "data";
     ProcessRun r = RunKavelt("--headless --frames 120 --data " + data);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_TRUE(std::filesystem::exists(data + "/kavelt.log"));
-    std::filesystem::remove_all(data);
 }
 
 }  // namespace
