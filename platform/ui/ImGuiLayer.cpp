@@ -3,30 +3,32 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include "platform/Camera.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Stopwatch.h"
+#include "platform/Time.h"
 #include "platform/ui/Gui.h"
 #include "platform/window/Window.h"
 
 namespace kv {
 namespace {
 
+// Basic Latin, Latin-1 (ç ö ü), Latin Extended-A (ğ ı İ ş and the rest of Europe's Latin
+// letters), dashes, quotes, bullets and the ellipsis, the euro sign, and the replacement mark.
+const ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC, 0x20AC, 0xFFFD, 0xFFFD, 0};
+
 ImU32 Color(const glm::vec4& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
 
-void DrawText(ImDrawList& dl, const GuiRect& r, const std::string& text, const GuiStyle& s) {
-    if (text.empty()) return;
-    ImFont* font = ImGui::GetFont();
-    const float size = static_cast<float>(s.fontSize > 0 ? s.fontSize : 13);
-    const ImVec2 extent = font->CalcTextSizeA(size, r.width > 0 ? r.width : 1e6f, 0, text.c_str());
-    const int a = static_cast<int>(s.alignment);
-    const float fx = static_cast<float>(a % 3) * 0.5f, fy = static_cast<float>(a / 3) * 0.5f;
-    ImVec2 at(r.x + (r.width - extent.x) * fx, r.y + (r.height - extent.y) * fy);
-    dl.AddText(font, size, at, Color(s.textColor), text.c_str());
-}
+int PixelSize(const GuiStyle& s) { return s.fontSize > 0 ? s.fontSize : 13; }
 
 }  // namespace
 
@@ -34,13 +36,12 @@ ImGuiLayer::ImGuiLayer(Window& window) : window_(window) {}
 
 ImGuiLayer::~ImGuiLayer() {
     if (!ready_) return;
-    if (frameOpen_) ImGui::EndFrame();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
 }
 
-bool ImGuiLayer::Init(std::string& error) {
+bool ImGuiLayer::Init(const std::string& fontFile, std::string& error) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // no layout file in the working folder
@@ -52,36 +53,131 @@ bool ImGuiLayer::Init(std::string& error) {
         return false;
     }
     window_.eventListeners.push_back([](const SDL_Event& e) { ImGui_ImplSDL2_ProcessEvent(&e); });
+    if (!fontFile.empty()) {
+        FileResult<std::string> bytes = Files::ReadText(fontFile);
+        if (bytes && bytes.value->size() > 4)
+            ttf_.assign(bytes.value->begin(), bytes.value->end());
+        else
+            Log::Warning("The font " + fontFile + " cannot be read (" + (bytes ? "empty" : bytes.error) +
+                         "); text is drawn in the UI library's small built-in font");
+    }
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (largest >= 1024) maxTexture_ = std::min<int>(largest, 8192);
     ready_ = true;
     WarmUp();
     return true;
 }
 
+// One ImFont per pixel size, each rasterised at that size: no oversampling, snapped to whole
+// pixels, so a glyph's pixels are the font's own at that size.
+void ImGuiLayer::BuildAtlas() {
+    Stopwatch watch;
+    watch.Start();
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    std::vector<int> sizes = sizes_.Plan(Time::frameCount);
+    if (sizes.empty()) sizes.push_back(13);
+    for (;;) {
+        atlas.Clear();
+        atlas.FontBuilderIO = ImFontAtlasGetBuilderForStbTruetype();
+        atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight | ImFontAtlasFlags_NoMouseCursors;
+        atlas.TexDesiredWidth = std::min(4096, maxTexture_);
+        fonts_.clear();
+        for (int px : sizes) {
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.OversampleH = cfg.OversampleV = 1;
+            cfg.PixelSnapH = true;
+            cfg.SizePixels = static_cast<float>(px);
+            ImFont* font = nullptr;
+            if (!ttf_.empty())
+                font = atlas.AddFontFromMemoryTTF(ttf_.data(), static_cast<int>(ttf_.size()), static_cast<float>(px), &cfg,
+                                                  kGlyphRanges);
+            else
+                font = atlas.AddFontDefault(&cfg);
+            if (font) fonts_[px] = font;
+        }
+        const bool built = atlas.Build();
+        if (built && atlas.TexHeight <= maxTexture_) break;
+        if (sizes.size() <= 1 || !built) {
+            if (!built) Log::Error("The UI font atlas could not be built; text is drawn in the built-in font");
+            if (!built) {
+                atlas.Clear();
+                fonts_.clear();
+                ImFontConfig cfg;
+                fonts_[13] = atlas.AddFontDefault(&cfg);
+                atlas.Build();
+                ttf_.clear();
+            }
+            break;
+        }
+        // Too many large sizes for the GPU's largest texture: the largest ones are scaled instead.
+        sizes_.LowerCeiling(sizes[sizes.size() - 2]);
+        sizes = sizes_.Plan(Time::frameCount);
+    }
+    std::vector<int> built;
+    for (const auto& [px, font] : fonts_) built.push_back(px);
+    sizes_.Built(built);
+    if (deviceReady_) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    ++atlasBuilds_;
+    lastAtlasMs_ = watch.ElapsedSeconds() * 1000;
+}
+
+ImFont* ImGuiLayer::FontFor(int px, float& drawSize) const {
+    drawSize = static_cast<float>(px);
+    if (fonts_.empty()) return ImGui::GetFont();
+    const int native = sizes_.Native(px);
+    auto it = fonts_.lower_bound(native);
+    if (it == fonts_.end()) it = std::prev(it);
+    if (it->first == px) drawSize = it->second->FontSize;
+    return it->second;
+}
+
+void ImGuiLayer::BeginFrame() {
+    // The GL backend makes its program and the font texture in its first frame.
+    ImGui_ImplOpenGL3_NewFrame();
+    deviceReady_ = true;
+    if (sizes_.Missing()) BuildAtlas();
+    ImGui_ImplSDL2_NewFrame();
+    // The UI is laid out in drawable pixels: ImGui draws in them too, one to one.
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    ImGui::NewFrame();
+}
+
+void ImGuiLayer::EndFrame() {
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
 void ImGuiLayer::WarmUp() {
-    // The backend builds its font atlas and program on its first frame, and the driver compiles
+    // The backend builds its program and font texture on its first frame, and the driver compiles
     // the program's states on the first draw; a frame with a box and a word does both now, not
     // in the first frame of the world. The picture is cleared again.
-    Render();
+    sizes_.Use(13, Time::frameCount);
+    BuildAtlas();
+    BeginFrame();
     ImDrawList& dl = *ImGui::GetForegroundDrawList();
     dl.AddRectFilled(ImVec2(0, 0), ImVec2(8, 8), IM_COL32(0, 0, 0, 110), 3.0f);
-    dl.AddText(ImVec2(0, 0), IM_COL32_WHITE, "Kavelt");
-    DrawUi();
+    float size = 13;
+    dl.AddText(FontFor(13, size), size, ImVec2(0, 0), IM_COL32_WHITE, "Kavelt");
+    EndFrame();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFinish();
 }
 
-void ImGuiLayer::Render() {
-    if (!ready_) return;
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    frameOpen_ = true;
-}
-
 void ImGuiLayer::DrawUi() {
-    if (!ready_ || !frameOpen_) return;
+    if (!ready_) return;
+    const std::vector<GuiItem>& items = Gui::Items();
+    for (const GuiItem& item : items)
+        if (item.kind != GuiItem::Kind::Fill && !item.text.empty()) sizes_.Use(PixelSize(item.style), Time::frameCount);
+    BeginFrame();
     ImDrawList& dl = *ImGui::GetForegroundDrawList();
-    for (const GuiItem& item : Gui::Items()) {
+    for (const GuiItem& item : items) {
         const GuiRect& r = item.rect;
         if (item.kind == GuiItem::Kind::Fill) {
             const ImVec2 a(r.x, r.y), b(r.x + r.width, r.y + r.height);
@@ -95,11 +191,18 @@ void ImGuiLayer::DrawUi() {
         }
         if (item.kind == GuiItem::Kind::Box)
             dl.AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), IM_COL32(0, 0, 0, 110), 3.0f);
-        DrawText(dl, r, item.text, item.style);
+        if (item.text.empty()) continue;
+        float size = 0;
+        ImFont* font = FontFor(PixelSize(item.style), size);
+        const ImVec2 extent = font->CalcTextSizeA(size, r.width > 0 ? r.width : 1e6f, 0, item.text.c_str());
+        const glm::vec2 at = PlaceText(r, item.style, {extent.x, extent.y});
+        for (const glm::vec3& edge : TextEdgeOffsets(item.style, size)) {
+            const glm::vec4 c{0, 0, 0, item.style.textColor.a * edge.z};
+            dl.AddText(font, size, ImVec2(at.x + edge.x, at.y + edge.y), Color(c), item.text.c_str());
+        }
+        dl.AddText(font, size, ImVec2(at.x, at.y), Color(item.style.textColor), item.text.c_str());
     }
-    ImGui::Render();
-    frameOpen_ = false;
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    EndFrame();
 }
 
 }  // namespace kv
