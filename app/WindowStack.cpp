@@ -63,6 +63,8 @@ std::unique_ptr<WindowStack> WindowStack::Open(const CommandLine& cl) {
     if (font.empty())
         Log::Warning(std::string("The font ") + kUiFontName + " is in neither " + AssetsFolder() + "/fonts nor " +
                      KAVELT_BUILD_FONTS + "; text is drawn in the UI library's small built-in font");
+    else
+        Log::Info("Text font: " + font);
     if (!s->ui_->Init(font, reason)) Log::Warning(reason + "; no text will be drawn");
     GlRenderer& renderer = *s->renderer_;
     s->ui_->textureLookup = [&renderer](const std::string& name) { return renderer.TextureHandle(name); };

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -16,15 +15,12 @@
 #include "platform/Log.h"
 #include "platform/Stopwatch.h"
 #include "platform/Time.h"
+#include "platform/ui/FontAtlas.h"
 #include "platform/ui/Gui.h"
 #include "platform/window/Window.h"
 
 namespace kv {
 namespace {
-
-// Basic Latin, Latin-1 (ç ö ü), Latin Extended-A (ğ ı İ ş and the rest of Europe's Latin
-// letters), dashes, quotes, bullets and the ellipsis, the euro sign, and the replacement mark.
-const ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC, 0x20AC, 0xFFFD, 0xFFFD, 0};
 
 ImU32 Color(const glm::vec4& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
 
@@ -69,49 +65,23 @@ bool ImGuiLayer::Init(const std::string& fontFile, std::string& error) {
     return true;
 }
 
-// One ImFont per pixel size, each rasterised at that size: no oversampling, snapped to whole
-// pixels, so a glyph's pixels are the font's own at that size.
+// One font per pixel size (FontAtlas.h). Sizes that do not fit the GPU's largest texture
+// together are dropped from the top: text asked for above them scales the largest kept.
 void ImGuiLayer::BuildAtlas() {
     Stopwatch watch;
     watch.Start();
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     std::vector<int> sizes = sizes_.Plan(Time::frameCount);
     if (sizes.empty()) sizes.push_back(13);
-    for (;;) {
-        atlas.Clear();
-        atlas.FontBuilderIO = ImFontAtlasGetBuilderForStbTruetype();
-        atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight | ImFontAtlasFlags_NoMouseCursors;
-        atlas.TexDesiredWidth = std::min(4096, maxTexture_);
-        fonts_.clear();
-        for (int px : sizes) {
-            ImFontConfig cfg;
-            cfg.FontDataOwnedByAtlas = false;
-            cfg.OversampleH = cfg.OversampleV = 1;
-            cfg.PixelSnapH = true;
-            cfg.SizePixels = static_cast<float>(px);
-            ImFont* font = nullptr;
-            if (!ttf_.empty())
-                font = atlas.AddFontFromMemoryTTF(ttf_.data(), static_cast<int>(ttf_.size()), static_cast<float>(px), &cfg,
-                                                  kGlyphRanges);
-            else
-                font = atlas.AddFontDefault(&cfg);
-            if (font) fonts_[px] = font;
-        }
-        const bool built = atlas.Build();
-        if (built && atlas.TexHeight <= maxTexture_) break;
-        if (sizes.size() <= 1 || !built) {
-            if (!built) Log::Error("The UI font atlas could not be built; text is drawn in the built-in font");
-            if (!built) {
-                atlas.Clear();
-                fonts_.clear();
-                ImFontConfig cfg;
-                fonts_[13] = atlas.AddFontDefault(&cfg);
-                atlas.Build();
-                ttf_.clear();
-            }
+    while (!BuildFontAtlas(atlas, ttf_, sizes, maxTexture_, fonts_)) {
+        if (fonts_.empty()) {
+            Log::Error("The UI font atlas could not be built; text is drawn in the built-in font");
+            ttf_.clear();
+            sizes = {13};
+            BuildFontAtlas(atlas, ttf_, sizes, maxTexture_, fonts_);
             break;
         }
-        // Too many large sizes for the GPU's largest texture: the largest ones are scaled instead.
+        if (sizes.size() <= 1) break;
         sizes_.LowerCeiling(sizes[sizes.size() - 2]);
         sizes = sizes_.Plan(Time::frameCount);
     }

@@ -194,9 +194,7 @@ void Window::RefreshSize() {
         windowedSize_ = {points, pointsHigh};
 }
 
-glm::vec2 Window::ToPixels(float x, float y) const {
-    return {x * pixelRatio_, static_cast<float>(Screen::height) - y * pixelRatio_};
-}
+glm::vec2 Window::ToPixels(float x, float y) const { return PointToPixel(x, y, pixelRatio_, Screen::height); }
 
 Window::~Window() {
     if (current_ == this) current_ = nullptr;

@@ -60,6 +60,10 @@ WindowExtent SmallestWindow(const DisplayArea& d) {
             std::max(1, std::min(kSmallestWindow.height, usable.height))};
 }
 
+glm::vec2 PointToPixel(float x, float y, float pixelRatio, int drawableHeight) {
+    return {x * pixelRatio, static_cast<float>(drawableHeight) - y * pixelRatio};
+}
+
 std::optional<WindowExtent> ParseWindowExtent(const std::string& text) {
     const std::size_t x = text.find_first_of("xX");
     if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return std::nullopt;

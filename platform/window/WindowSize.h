@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <glm/glm.hpp>
+
 namespace kv {
 
 struct WindowBox {
@@ -45,6 +47,10 @@ WindowBox PlanWindow(const DisplayArea& display, const WindowFrame& frame, std::
 
 // The smallest size a user may drag the window to: kSmallestWindow, or less on a smaller display.
 WindowExtent SmallestWindow(const DisplayArea& display);
+
+// A window point (SDL's mouse coordinates, from the top left) as Input's pixel (from the bottom
+// left of the drawable, which has pixelRatio pixels per point).
+glm::vec2 PointToPixel(float x, float y, float pixelRatio, int drawableHeight);
 
 // "WIDTHxHEIGHT" with both from 1 to 16384; nothing when it is not that.
 std::optional<WindowExtent> ParseWindowExtent(const std::string& text);
