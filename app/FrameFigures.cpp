@@ -60,8 +60,8 @@ void FrameFigures::Print() const {
     if (ui) {
         std::string sizes;
         for (int px : ui->Sizes().BuiltSizes()) sizes += (sizes.empty() ? "" : " ") + std::to_string(px);
-        std::printf("Text: %d font atlas builds, the last %.1f ms, for %s px\n", ui->AtlasBuilds(), ui->LastAtlasMs(),
-                    sizes.c_str());
+        std::printf("Text: %d font atlas builds, the last %.1f ms, %dx%d texels for %s px\n", ui->AtlasBuilds(),
+                    ui->LastAtlasMs(), ui->AtlasTexture().first, ui->AtlasTexture().second, sizes.c_str());
     }
 }
 

@@ -88,9 +88,11 @@ void ImGuiLayer::BuildAtlas() {
     std::vector<int> built;
     for (const auto& [px, font] : fonts_) built.push_back(px);
     sizes_.Built(built);
+    texture_ = {atlas.TexWidth, atlas.TexHeight};
     if (deviceReady_) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
+        atlas.ClearTexData();
     }
     ++atlasBuilds_;
     lastAtlasMs_ = watch.ElapsedSeconds() * 1000;
@@ -107,8 +109,10 @@ ImFont* ImGuiLayer::FontFor(int px, float& drawSize) const {
 }
 
 void ImGuiLayer::BeginFrame() {
-    // The GL backend makes its program and the font texture in its first frame.
+    // The GL backend makes its program and the font texture in its first frame. Once the texture
+    // is on the GPU the atlas's pixels are dropped (megabytes at large sizes); the glyphs stay.
     ImGui_ImplOpenGL3_NewFrame();
+    if (!deviceReady_) ImGui::GetIO().Fonts->ClearTexData();
     deviceReady_ = true;
     if (sizes_.Missing()) BuildAtlas();
     ImGui_ImplSDL2_NewFrame();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Runtime.h"
@@ -35,6 +36,7 @@ public:
     const FontSizes& Sizes() const { return sizes_; }
     int AtlasBuilds() const { return atlasBuilds_; }
     double LastAtlasMs() const { return lastAtlasMs_; }
+    std::pair<int, int> AtlasTexture() const { return texture_; }  // width, height in texels
 
 private:
     void BeginFrame();
@@ -52,6 +54,7 @@ private:
     int maxTexture_ = 2048;
     int atlasBuilds_ = 0;
     double lastAtlasMs_ = 0;
+    std::pair<int, int> texture_{0, 0};
 };
 
 }  // namespace kv

@@ -113,7 +113,6 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
         Log::Info("Vertical sync is not available: " + std::string(SDL_GetError()));
     w->RefreshSize();
-    w->windowedSize_ = {w->Box().width, w->Box().height};
     if (options.fullscreen) w->SetFullscreen(true);
     w->description_ = std::string(w->gles_ ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " on " +
                       (driver ? driver : "unknown video driver") + ", " + Describe(w->Box()) + " on a " +

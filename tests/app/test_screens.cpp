@@ -257,6 +257,25 @@ TEST_F(ScreensTest, TheInstalledGameDrawsWithItsOwnCopyOfTheFont) {
     EXPECT_NE(log.find("Text font: " + prefix + "/share/kavelt/assets/fonts/DejaVuSans.ttf"), std::string::npos) << log;
 }
 
+// Headless, the report describes the layout a script presses: the canvas on a 1280x720 screen.
+TEST(HeadlessUi, TheReportListsTheHudOnTheLayoutsScreen) {
+    const std::string dir = testing::TempDir() + "kavelt_headless_ui_" + std::to_string(getpid());
+    fs::remove_all(dir);
+    const std::string cmd = "timeout 100 '" + std::string(KAVELT_BIN_DIR) + "/kavelt' --headless --data '" + dir +
+                            "/data' --world w --frames 5 --report '" + dir + "/r.json' >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const json ui = json::parse(ReadFile(dir + "/r.json"))["ui"];
+    fs::remove_all(dir);
+    EXPECT_EQ(ui["window"], (json{{"width", 1280}, {"height", 720}, {"windowed", false}}));
+    const json* jump = nullptr;
+    for (const json& e : ui["elements"])
+        if (e["name"] == "Jump" && e["kind"] == "button") jump = &e;
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ((*jump)["text"], "Jump");
+    EXPECT_EQ((*jump)["rect"], (json{{"x", 1084}, {"y", 524}, {"width", 160}, {"height", 160}}));
+}
+
 TEST_F(ScreensTest, NoSoundCardIsOneLine) {
     GameRun r = Kavelt("1280x720", "--world w --frames 5");
     ASSERT_EQ(r.exitCode, 0) << r.log;

@@ -5,9 +5,14 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 #include "platform/Input.h"
 #include "platform/Runtime.h"
 #include "platform/window/Gamepads.h"
+#include "platform/window/Window.h"
 
 namespace kv {
 namespace {
@@ -136,6 +141,63 @@ TEST(PadAxes, SdlValuesBecomeInputsRanges) {
     EXPECT_FLOAT_EQ(PadAxisFromSdl(PadAxis::LeftTrigger, 0), 0);
     EXPECT_FLOAT_EQ(PadAxisFromSdl(PadAxis::LeftTrigger, -100), 0);
     EXPECT_FLOAT_EQ(PadAxisFromSdl(PadAxis::RightTrigger, 32767), 1);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_UNDER_ASAN 1
+#endif
+#endif
+
+// The window starts SDL's game controllers itself and hands their events on as it polls.
+TEST(WindowGamepads, TheWindowOpensPadsAndFeedsTheirButtons) {
+#ifdef KV_UNDER_ASAN
+    GTEST_SKIP() << "the GL driver keeps allocations the leak checker would report";
+#else
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // SDL drops pad events while no window has the keyboard, as a test's window may not.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    Input::Reset();
+    std::string error;
+    WindowOptions o;
+    o.size = WindowExtent{320, 180};
+    o.vsync = false;
+    std::unique_ptr<Window> window = Window::Open(o, error);
+    if (!window) GTEST_SKIP() << error;
+    EXPECT_EQ(Window::Current(), window.get());
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&d);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    window->SampleInput();
+    EXPECT_EQ(window->GamepadCount(), 1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    window->SampleInput();
+    Input::Sample();
+    EXPECT_TRUE(Input::PadHeld(PadButton::A));
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    window->SampleInput();
+    EXPECT_EQ(window->GamepadCount(), 0);
+    Input::Sample();
+    EXPECT_FALSE(Input::PadHeld(PadButton::A));
+    window.reset();
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+    EXPECT_EQ(Window::Current(), nullptr);
+    Input::Reset();
+#endif
 }
 
 }  // namespace
