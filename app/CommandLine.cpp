@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 #include "platform/Utf8.h"
+#include "platform/window/WindowSize.h"
 
 namespace kv {
 namespace {
@@ -148,6 +149,19 @@ const std::vector<Flag>& Flags() {
              c.workers = static_cast<int>(n);
              return {};
          }},
+        {"--window", "WxH", "--window needs a size WIDTHxHEIGHT",
+         "open the window at this size in points, e.g. 1280x720\n(default: one that fits the display, or the last size)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             const std::optional<WindowExtent> size = ParseWindowExtent(v);
+             if (!size) return "--window: " + Quoted(v) + " is not a size WIDTHxHEIGHT (each from 1 to 16384)";
+             c.windowSize = std::array<int, 2>{size->width, size->height};
+             return {};
+         }},
+        {"--fullscreen", nullptr, nullptr, "start in full screen (F11 switches)",
+         [](CommandLine& c, const std::string&) -> Result {
+             c.fullscreen = true;
+             return {};
+         }},
         {"--save-at-exit", nullptr, nullptr, "with --headless: save the whole world before quitting",
          [](CommandLine& c, const std::string&) -> Result {
              c.saveAtExit = true;
@@ -242,12 +256,15 @@ const Rule kRules[] = {
     {[](const CommandLine& c) { return (c.port || c.maxPlayers) && !c.server; }, "--port and --max-players need --server"},
     {[](const CommandLine& c) { return c.idleTimeout && !c.server; }, "--idle-timeout needs --server"},
     {[](const CommandLine& c) { return c.bots && !c.connect; }, "--bots needs --connect HOST[:PORT]"},
+    {[](const CommandLine& c) { return (c.windowSize || c.fullscreen) && (c.headless || c.server || c.bots); },
+     "--window and --fullscreen need a window; they cannot be combined with --headless, --server or --bots"},
     {[](const CommandLine& c) { return c.bots && (c.view || c.headless || c.screenshot || c.inputScript || c.saveAtExit); },
      "--bots runs its own headless clients; it takes only --connect, --password-file, --frames and --report"},
     {[](const CommandLine& c) {
          return c.checkWorld && (c.headless || c.view || c.screenshot || c.frames >= 0 || c.world || c.at || c.look ||
                                  c.inputScript || c.report || c.realTime || c.saveAtExit || c.server || c.connect ||
-                                 c.port || c.passwordFile || c.maxPlayers || c.bots || c.workers);
+                                 c.port || c.passwordFile || c.maxPlayers || c.bots || c.workers || c.idleTimeout ||
+                                 c.windowSize || c.fullscreen);
      },
      "--check-world only reads a world; it takes no other option but --data"},
 };

@@ -32,6 +32,9 @@ struct CommandLine {
     std::optional<int> bots;                  // this many headless test clients
     std::optional<int> workers;  // threads for chunk work; none: one per hardware thread but the main one
     std::optional<std::string> checkWorld;  // only check this world's files, then exit
+    // The window: a size in points (none: one that fits the display), full screen from the start.
+    std::optional<std::array<int, 2>> windowSize;
+    bool fullscreen = false;
 };
 
 // More worker threads than this are refused by --workers.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/Camera.h"
 #include "platform/Time.h"
 #include "platform/render/GlRenderer.h"
+#include "platform/ui/ImGuiLayer.h"
 
 namespace kv {
 
@@ -54,6 +56,12 @@ void FrameFigures::Print() const {
         std::sort(sorted.begin(), sorted.end());
         std::printf("Frames after the first two: median %.2f ms, 99th percentile %.2f ms\n", sorted[sorted.size() / 2],
                     sorted[sorted.size() * 99 / 100]);
+    }
+    if (ui) {
+        std::string sizes;
+        for (int px : ui->Sizes().BuiltSizes()) sizes += (sizes.empty() ? "" : " ") + std::to_string(px);
+        std::printf("Text: %d font atlas builds, the last %.1f ms, %dx%d texels for %s px\n", ui->AtlasBuilds(),
+                    ui->LastAtlasMs(), ui->AtlasTexture().first, ui->AtlasTexture().second, sizes.c_str());
     }
 }
 

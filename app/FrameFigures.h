@@ -8,12 +8,14 @@
 namespace kv {
 
 class GlRenderer;
+class ImGuiLayer;
 
 class FrameFigures final : public FrameService {
 public:
     explicit FrameFigures(const GlRenderer& renderer) : renderer_(renderer) {}
     void DrawUi() override;
     void Print() const;
+    const ImGuiLayer* ui = nullptr;  // its font atlas figures are printed too
 
 private:
     static constexpr std::int64_t kRecent = 100;

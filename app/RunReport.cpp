@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/UiSection.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
 #include "game/ReportSections.h"
@@ -34,6 +35,7 @@ nlohmann::json BuildRunReport(const Runtime& runtime) {
         {"player", nullptr},
         {"creatures",
          {{"tame", runtime.FindAllWithTag("Evcil").size()}, {"hostile", runtime.FindAllWithTag("Saldirgan").size()}}},
+        {"ui", UiSection()},
     };
     for (const auto& [name, provider] : ReportSections::All()) {
         try {

@@ -198,9 +198,10 @@ SceneObject* AddTitleBackdrop(Runtime& rt, float titleY) {
     canvas->AddComponent<Canvas>();
     AddFullImage(rt, canvas, "Sky", kSky);
     Ground(rt, canvas);
+    // The title draws its own soft shadow; neither copy gets the text layer's.
     AddText(rt, canvas, "Title Shadow", "KAVELT", {4, titleY - 4}, {900, 90}, 80, TextAnchor::MiddleCenter,
-            {0.1f, 0.14f, 0.22f, 0.7f});
-    AddText(rt, canvas, "Title", "KAVELT", {0, titleY}, {900, 90}, 80);
+            {0.1f, 0.14f, 0.22f, 0.7f})->style.edge = TextEdge::None;
+    AddText(rt, canvas, "Title", "KAVELT", {0, titleY}, {900, 90}, 80)->style.edge = TextEdge::None;
     AddText(rt, canvas, "Subtitle", "Build, explore and survive", {0, titleY - 58}, {900, 30}, 22, TextAnchor::MiddleCenter,
             {0.95f, 0.97f, 1, 1});
     return canvas;

@@ -11,6 +11,7 @@
 #include "platform/physics/FirstPersonMotor.h"
 #include "platform/ui/Widgets.h"
 #include "player/DesktopControls.h"
+#include "player/GamepadControls.h"
 #include "player/MobilePlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "player/YaratikHasar.h"
@@ -28,6 +29,7 @@ SceneObject* MakePlayerTemplate(Runtime& rt) {
     t->AddComponent<MobilePlayerMovement>()->cont = body;
     // Before CameraEventsSender: it decides whether this frame's clicks reach the world.
     t->AddComponent<DesktopControls>();
+    t->AddComponent<GamepadControls>();
     t->AddComponent<YaratikHasar>();
     t->AddComponent<CameraEventsSender>()->Range = 6;
     t->AddComponent<ColliderEventsSender>();

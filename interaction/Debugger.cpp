@@ -55,6 +55,7 @@ void Debugger::OnGuiPass() {
     const float top = static_cast<float>(Screen::height) - kSpaceAboveBox;
     const float height = kPadding * 2 + kLineHeight * static_cast<float>(kHelpLines.size());
     Gui::Box({kLeftSpace, top, kBoxWidth, height});
+    Gui::Name("Key help");
     float y = top + kPadding;
     for (const std::string& line : kHelpLines) {
         Gui::Label({kLeftSpace + kPadding, y, kBoxWidth - 2 * kPadding, kLineHeight}, line);

@@ -7,6 +7,9 @@
 // Held keys drive the movement axes: W/S and the up/down arrows "Vertical", D/A and the
 // right/left arrows "Horizontal". While such a key is held (and in the frame it is released) the
 // sample writes both axes; otherwise they keep what was fed (the on-screen stick feeds them).
+//
+// Game controllers feed their buttons and axes (all connected pads together); the sample turns
+// them into named axes and actions through the bindings the game sets (PadBindings.h).
 #include <set>
 #include <string>
 #include <map>
@@ -15,6 +18,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/PadBindings.h"
 #include "platform/Runtime.h"
 
 namespace kv {
@@ -39,6 +43,16 @@ public:
     };
     static const std::vector<Touch>& Touches();
 
+    // Game controllers: buttons held now or gone down this frame, and axes (PadBindings.h).
+    static bool PadHeld(PadButton button);
+    static bool PadPressed(PadButton button);
+    static float PadAxisValue(PadAxis axis);
+    // Actions are the names the bindings give to pad inputs; they are read like keys.
+    static bool ActionPressed(const std::string& action);   // began this frame
+    static bool ActionHeld(const std::string& action);      // held now
+    static bool ActionReleased(const std::string& action);  // ended this frame
+    static void SetPadBindings(PadBindings bindings);
+
     // Feeding (devices and test scripts).
     static void FeedAxis(const std::string& name, float value);
     static void FeedKeyDown(int key);
@@ -50,9 +64,11 @@ public:
     static void FeedTouchDown(int id, glm::vec2 position);
     static void FeedTouchMove(int id, glm::vec2 position);
     static void FeedTouchUp(int id, glm::vec2 position);
+    static void FeedPadButton(PadButton button, bool down);
+    static void FeedPadAxis(PadAxis axis, float value);
 
     static void Sample();  // the fed events become this frame's state
-    static void Reset();
+    static void Reset();   // also forgets the pad bindings
 
     // The key code of an SDL key name ("W", "Space", "Escape", "1", "F1", "Up"); 0 if unknown.
     static int KeyFromName(const std::string& name);

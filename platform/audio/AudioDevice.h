@@ -38,7 +38,8 @@ private:
     std::int64_t total_ = 0;
 };
 
-// SDL2's audio device, fed through its queue; null (logged) when no device opens.
+// SDL2's audio device, fed through its queue; null (one info line) when no device opens. ALSA's
+// own messages are silenced, so a machine without a sound card says so once.
 class SdlAudioDevice final : public AudioDevice {
 public:
     static std::unique_ptr<SdlAudioDevice> Open(int sampleRate = 44100);

@@ -19,11 +19,22 @@ struct GuiRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
+// What is drawn in black round text so it reads over any background: a soft shadow below and to
+// the right, a full outline, or nothing.
+enum class TextEdge { Shadow, Outline, None };
+
 struct GuiStyle {
     TextAnchor alignment = TextAnchor::UpperLeft;
-    int fontSize = 13;
+    int fontSize = 13;  // pixels: the font is rasterised at this size
     glm::vec4 textColor{1, 1, 1, 1};
+    TextEdge edge = TextEdge::Shadow;
 };
+
+// The top left corner of text of this extent aligned in the rect, on whole pixels (crisp glyphs).
+glm::vec2 PlaceText(const GuiRect& rect, const GuiStyle& style, glm::vec2 extent);
+// The copies drawn in black under text of this pixel size for its edge: x and y offsets in
+// pixels, and the share of the text's alpha each copy gets.
+std::vector<glm::vec3> TextEdgeOffsets(const GuiStyle& style, float pixelSize);
 
 struct GuiItem {
     enum class Kind { Label, Box, Fill } kind = Kind::Label;
@@ -33,6 +44,8 @@ struct GuiItem {
     glm::vec4 color{1, 1, 1, 1};  // Fill
     std::string texture;          // Fill: empty for a plain colour
     float rounding = 4;           // Fill: corner radius in pixels
+    bool widget = false;          // recorded by a retained widget (else by an OnGuiPass hook)
+    std::string name;             // what reports call it (Gui::Name)
 };
 
 class Gui {
@@ -45,8 +58,13 @@ public:
     static void Fill(const GuiRect& rect, const glm::vec4& color, const std::string& texture = {},
                      float rounding = 4);
 
+    // Names the item recorded last, for reports and tests ("Key help").
+    static void Name(const std::string& name);
+
     static const std::vector<GuiItem>& Items();  // recorded in this frame
     static void BeginFrame();                    // drops what this frame recorded so far
+    // Items recorded while set come from the retained widgets (the UI service sets it).
+    static void SetRecordingWidgets(bool on);
 };
 
 }  // namespace kv

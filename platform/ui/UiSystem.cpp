@@ -5,6 +5,7 @@
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/ui/Gui.h"
 #include "platform/render/DrawList.h"
 #include "platform/ui/PointerEvent.h"
 #include "platform/ui/TextEntry.h"
@@ -125,7 +126,9 @@ void UiSystem::SampleInput() {
 }
 
 void UiSystem::Render() {
+    Gui::SetRecordingWidgets(true);
     for (UiElement* e : Elements()) e->Draw();
+    Gui::SetRecordingWidgets(false);
 }
 
 }  // namespace kv

@@ -4,6 +4,11 @@
 // keys (down and up), mouse and touch go into Input, a resize updates Screen, closing the
 // window quits. It follows MouseCapture: captured, the pointer stays at the screen centre and
 // every mouse motion feeds the look axes.
+//
+// The window opens at a size that fits its display (WindowSize.h), can be resized, and F11
+// switches full screen. Screen holds the drawable's pixels; on a high-DPI display those are more
+// than the window's points, and pointer positions are turned into pixels here. Game controllers
+// come and go through Gamepads.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,6 +20,8 @@
 #include <glm/glm.hpp>
 
 #include "platform/Runtime.h"
+#include "platform/window/Gamepads.h"
+#include "platform/window/WindowSize.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -23,8 +30,9 @@ namespace kv {
 
 struct WindowOptions {
     std::string title = "Kavelt";
-    int width = 1280;
-    int height = 720;
+    std::optional<WindowExtent> size;        // asked for; none: one that fits the display
+    std::optional<WindowExtent> storedSize;  // the size it had last time, if known
+    bool fullscreen = false;
     bool vsync = true;
     bool resizable = true;
 };
@@ -47,6 +55,20 @@ public:
     SDL_Window* Handle() const { return window_; }
     void* Context() const { return context_; }
 
+    // The window's box on the desktop in points (its frame excluded), the display it is on, and
+    // the drawable's pixels per point.
+    WindowBox Box() const;
+    DisplayArea Display() const;
+    float PixelRatio() const { return pixelRatio_; }
+    bool Fullscreen() const;
+    void SetFullscreen(bool on);
+    // The size to remember: the window's last size while it was neither full screen nor maximised.
+    WindowExtent WindowedSize() const { return windowedSize_; }
+    int GamepadCount() const { return pads_.Count(); }
+
+    // The window open now, if any (the run report describes it).
+    static const Window* Current() { return current_; }
+
     // Each polled event goes to these before the window handles it (the UI layer).
     std::vector<std::function<void(const SDL_Event&)>> eventListeners;
     float mouseAxisScale = 0.1f;  // "Mouse X"/"Mouse Y" per pixel of motion
@@ -65,6 +87,9 @@ private:
     void OnFingerMotion(const SDL_Event& e);
     glm::vec2 FingerPoint(const SDL_Event& e) const;
     void ApplyMouseCapture();
+    void RefreshSize();
+    void FitToFrame(const WindowOptions& options);
+    glm::vec2 ToPixels(float x, float y) const;  // window points (top left) to Input's pixels
     static glm::vec2 ScreenCentre();
 
     SDL_Window* window_ = nullptr;
@@ -78,6 +103,12 @@ private:
     std::optional<std::int64_t> primaryFinger_;
     std::map<std::int64_t, int> fingers_;
     int nextTouchId_ = 1;
+    float pixelRatio_ = 1;
+    WindowExtent windowedSize_;
+    WindowBox windowedBox_;          // where the window was before it went full screen
+    bool coveringDisplay_ = false;   // full screen by covering the display (no window manager)
+    Gamepads pads_;
+    static inline const Window* current_ = nullptr;
 };
 
 }  // namespace kv

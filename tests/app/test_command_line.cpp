@@ -292,5 +292,37 @@ TEST(CommandLine, HeadlessRunQuitsCleanlyAndLeavesALogFile) {
     EXPECT_TRUE(std::filesystem::exists(data + "/kavelt.log"));
 }
 
+TEST(CommandLine, WindowSizeAndFullScreen) {
+    ParseResult r = ParseCommandLine({"--window", "1024x600", "--fullscreen", "--world", "w"});
+    ASSERT_TRUE(r.options) << r.error;
+    ASSERT_TRUE(r.options->windowSize);
+    EXPECT_EQ(*r.options->windowSize, (std::array<int, 2>{1024, 600}));
+    EXPECT_TRUE(r.options->fullscreen);
+    r = ParseCommandLine({"--view"});
+    ASSERT_TRUE(r.options);
+    EXPECT_FALSE(r.options->windowSize);
+    EXPECT_FALSE(r.options->fullscreen);
+    const std::string windowless =
+        "kavelt: --window and --fullscreen need a window; they cannot be combined with --headless, --server or --bots";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--window"}, "kavelt: --window needs a size WIDTHxHEIGHT"},
+             {{"--window", "big"}, "kavelt: --window: \"big\" is not a size WIDTHxHEIGHT (each from 1 to 16384)"},
+             {{"--window", "0x720"}, "kavelt: --window: \"0x720\" is not a size WIDTHxHEIGHT (each from 1 to 16384)"},
+             {{"--window", "1280x720", "--headless"}, windowless},
+             {{"--fullscreen", "--headless"}, windowless},
+         }) {
+        r = ParseCommandLine(c.args);
+        EXPECT_FALSE(r.options) << c.args[0];
+        EXPECT_EQ(r.error, c.error);
+    }
+    const std::string help = UsageText();
+    EXPECT_NE(help.find("\n  --window WxH "), std::string::npos);
+    EXPECT_NE(help.find("\n  --fullscreen "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kv

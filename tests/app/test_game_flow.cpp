@@ -189,6 +189,8 @@ TEST_F(GameFlowTest, TheInstalledGameRunsFromItsPrefixWithItsOwnAssets) {
     ASSERT_TRUE(fs::exists(prefix + "/bin/kavelt"));
     ASSERT_TRUE(fs::exists(prefix + "/share/kavelt/assets/blocks.json"));
     ASSERT_TRUE(fs::exists(prefix + "/share/kavelt/assets/engine.json"));
+    // The text font comes with the game: the installed game never reads the system's fonts.
+    ASSERT_TRUE(fs::exists(prefix + "/share/kavelt/assets/fonts/DejaVuSans.ttf"));
     const std::string desktop = ReadFile(prefix + "/share/applications/kavelt.desktop");
     EXPECT_NE(desktop.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(desktop.find("Type=Application\n"), std::string::npos);

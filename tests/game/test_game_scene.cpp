@@ -31,6 +31,8 @@
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/Widgets.h"
 #include "player/DesktopControls.h"
+#include "player/GamepadControls.h"
+#include "platform/physics/FirstPersonMotor.h"
 #include "player/HotBarEvent.h"
 #include "player/MobilePlayerMovement.h"
 #include "platform/Random.h"
@@ -373,6 +375,100 @@ TEST_F(GameSceneTest, NumberKeysPickSlotsAndRSwitchesTheSpeedBoost) {
     EXPECT_FLOAT_EQ(movement->harekethiz, walk * DesktopControls::kBoost);
     Key('r');
     EXPECT_FLOAT_EQ(movement->harekethiz, walk);
+}
+
+TEST_F(GameSceneTest, AGamepadWalksLooksJumpsStepsTheHotbarAndOpensSettings) {
+    ASSERT_TRUE(StepUntilGrounded());
+    Press(Element("Got it"));
+    // The left stick walks: forward, as W does.
+    const glm::vec3 start = Player()->transform().position();
+    Input::FeedPadAxis(PadAxis::LeftY, 1);
+    Step(60);
+    EXPECT_FLOAT_EQ(Input::Axis("Vertical"), 1);
+    Input::FeedPadAxis(PadAxis::LeftY, 0);
+    Step();
+    EXPECT_FLOAT_EQ(Input::Axis("Vertical"), 0);
+    const glm::vec3 walked = Player()->transform().position() - start;
+    EXPECT_GT(glm::length(glm::vec2(walked.x, walked.z)), 1.0f) << "a second of walking";
+
+    // The right stick turns the view.
+    const float yaw = Camera::main->transform().localEulerAngles().y;
+    Input::FeedPadAxis(PadAxis::RightX, 1);
+    Step(30);
+    Input::FeedPadAxis(PadAxis::RightX, 0);
+    Step();
+    EXPECT_GT(std::abs(Camera::main->transform().localEulerAngles().y - yaw), 10.0f);
+
+    // A jumps.
+    auto* motor = Player()->GetComponent<FirstPersonMotor>();
+    Input::FeedPadButton(PadButton::A, true);
+    Step();
+    Input::FeedPadButton(PadButton::A, false);
+    EXPECT_TRUE(motor->inputJump);
+
+    // The shoulders step through the hotbar, round at its ends.
+    BlockContent content;
+    ASSERT_FALSE(LoadBlockContent(AssetsFolder() + "/blocks.json", content));
+    const std::vector<int> codes = HotbarCodes(content);
+    auto shoulder = [&](PadButton b) {
+        Input::FeedPadButton(b, true);
+        Step();
+        Input::FeedPadButton(b, false);
+        Step();
+    };
+    shoulder(PadButton::RightShoulder);
+    EXPECT_EQ(ExampleInventory::HeldBlock, codes[0]);
+    shoulder(PadButton::RightShoulder);
+    EXPECT_EQ(ExampleInventory::HeldBlock, codes[1]);
+    shoulder(PadButton::LeftShoulder);
+    shoulder(PadButton::LeftShoulder);
+    auto* pad = Player()->GetComponent<GamepadControls>();
+    EXPECT_EQ(pad->slot, static_cast<std::ptrdiff_t>(Player()->GetComponent<DesktopControls>()->Slots().size()) - 1)
+        << "before the first slot comes the last";
+
+    // Start opens the settings panel and closes it again.
+    auto* look = Camera::main->Object().GetComponent<MouseLook>();
+    Input::FeedPadButton(PadButton::Start, true);
+    Input::FeedPadButton(PadButton::Start, false);
+    Step(2);
+    EXPECT_TRUE(look->SettingsShown());
+    Input::FeedPadButton(PadButton::Start, true);
+    Input::FeedPadButton(PadButton::Start, false);
+    Step(2);
+    EXPECT_FALSE(look->SettingsShown());
+}
+
+TEST_F(GameSceneTest, TheGamepadsTriggersPlaceAndRemoveAtTheCross) {
+    ASSERT_TRUE(StepUntilGrounded());
+    for (int i = 0; i < 900; ++i) {
+        const glm::vec3 p = Player()->transform().position();
+        int ready = 0, wanted = 0;
+        HudLoadingProgress::Count(p.x, p.y, p.z, ready, wanted);
+        if (ready == wanted) break;
+        Step();
+    }
+    Step(5);
+    for (const char* tag : {"Evcil", "Saldirgan"})
+        for (SceneObject* c : rt.FindAllWithTag(tag)) Destroy(c);
+    Step();
+    ExampleInventory::HeldBlock = 13;
+    Camera::main->Object().GetComponent<MouseLook>()->rotationY = -50;
+    Step();
+    std::optional<VoxelInfo> aim =
+        Engine::VoxelRaycast(Camera::main->transform().position(), Camera::main->transform().forward(), 6, false);
+    ASSERT_TRUE(aim && aim->adjacentIndex);
+    const VoxelInfo target(*aim->adjacentIndex, aim->chunk);
+    ASSERT_EQ(target.GetVoxel(), 0);
+    auto pull = [&](PadAxis trigger) {
+        Input::FeedPadAxis(trigger, 1);
+        Step();
+        Input::FeedPadAxis(trigger, 0);
+        Step();
+    };
+    pull(PadAxis::RightTrigger);
+    EXPECT_EQ(target.GetVoxel(), 13);
+    pull(PadAxis::LeftTrigger);
+    EXPECT_EQ(target.GetVoxel(), 0);
 }
 
 TEST_F(GameSceneTest, TheReportSectionDescribesThePlayer) {

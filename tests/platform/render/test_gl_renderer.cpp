@@ -47,7 +47,7 @@ protected:
         if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
         std::string error;
         WindowOptions o;
-        o.width = 320, o.height = 180, o.vsync = false;
+        o.size = WindowExtent{320, 180}, o.vsync = false;
         window_ = Window::Open(o, error).release();
         if (window_) Screen::width = 320, Screen::height = 180;
         else reason_ = error;
