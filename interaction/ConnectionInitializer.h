@@ -46,8 +46,6 @@ public:
         ops.Add("ConnectToServer", &ConnectionInitializer::ConnectToServer);
     }
 
-    net::NetHost* OwnHost() const { return host_.get(); }
-
 private:
     std::unique_ptr<net::NetHost> host_;
     bool launched_ = false;

@@ -52,11 +52,6 @@ void PlayerAvatars::OnDestroyed() {
     avatars_.clear();
 }
 
-SceneObject* PlayerAvatars::AvatarOf(int player) const {
-    auto it = avatars_.find(player);
-    return it == avatars_.end() ? nullptr : it->second.object.Get();
-}
-
 void PlayerAvatars::ReceivePose(int player, glm::vec3 position, float yawDegrees) {
     if (!AvatarTemplate) return;
     net::NetHost* host = ConnectionInitializer::Host;

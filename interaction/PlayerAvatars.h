@@ -24,7 +24,6 @@ public:
 
     void ReceivePose(int player, glm::vec3 position, float yawDegrees);
     int Count() const { return static_cast<int>(avatars_.size()); }
-    SceneObject* AvatarOf(int player) const;
     // What this peer's pose follows: the object tagged "Player", else the main camera.
     static SceneObject* Followed();
 

@@ -39,12 +39,6 @@ void PhysicsLayers::SetName(int layer, const std::string& name) {
     if (Valid(layer, "PhysicsLayers::SetName")) State().names[layer] = name;
 }
 
-int PhysicsLayers::NameToLayer(const std::string& name) {
-    for (int i = 0; i < kCount; ++i)
-        if (!name.empty() && State().names[i] == name) return i;
-    return -1;
-}
-
 void PhysicsLayers::SetLayersCollide(int a, int b, bool collide) {
     if (!Valid(a, "SetLayersCollide") || !Valid(b, "SetLayersCollide")) return;
     State().ignore[a][b] = !collide;

@@ -13,11 +13,9 @@ public:
 
     static const std::string& Name(int layer);
     static void SetName(int layer, const std::string& name);
-    static int NameToLayer(const std::string& name);  // -1 when no layer has the name
 
     static void SetLayersCollide(int a, int b, bool collide);
     static bool LayersCollide(int a, int b);
-    static void IgnoreLayerCollision(int a, int b, bool ignore = true) { SetLayersCollide(a, b, !ignore); }
     static void Reset();  // unnamed layers, all pairs colliding
 };
 

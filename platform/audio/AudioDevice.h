@@ -27,7 +27,6 @@ public:
     int FramesWanted(double realSeconds) override;
     void Submit(std::span<const float> stereo) override;
 
-    const std::vector<float>& LastBlock() const { return last_; }
     float Peak() const;  // of the last block
     std::int64_t FramesSubmitted() const { return total_; }
 

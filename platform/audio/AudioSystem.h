@@ -35,8 +35,6 @@ public:
     void PlayOneShot(ClipPtr clip, glm::vec3 position, float volume, bool spatial);
     int OneShotsPlaying() const { return static_cast<int>(oneShots_.size()); }
 
-    AudioDevice& Device() { return *device_; }
-
     // Gain of a spatial sound at distance d.
     static float DistanceGain(float d, float minDistance, float maxDistance);
     // Left and right gains for a sound at `position`.

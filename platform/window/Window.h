@@ -48,7 +48,6 @@ public:
     void SampleInput() override;
     void SwapBuffers();
 
-    bool IsGles() const { return gles_; }
     // The shader language line that goes first in every shader of this context.
     const char* ShaderVersion() const { return gles_ ? "#version 300 es" : "#version 330 core"; }
     const std::string& Description() const { return description_; }
