@@ -19,7 +19,7 @@ class Mesh;
 
 struct ChunkMeshInput {
     int side = 16;
-    // (side + 2)³ cells laid out as PaddedIndex (content/PaddedVoxels.h); border cells of
+    // (side + 2)³ cells laid out as PaddedIndex (content/meshing/PaddedVoxels.h); border cells of
     // chunks that are not loaded hold 65535.
     std::span<const std::uint16_t> padded;
     bool showBorderFaces = false;    // draw faces towards chunks that are not loaded

@@ -5,7 +5,7 @@
 // push_back. Tests check that the component's fast path (padded copy + ChunkMesher) gives the
 // same lists; the mesher benchmark runs it as the baseline.
 //
-// The rebuild is the one of tests/content/ReferenceMesher.h, run on the chunk; it departs from
+// The rebuild is the one of tests/content/meshing/ReferenceMesher.h, run on the chunk; it departs from
 // the reference procedure exactly where the fast path deliberately does: colliders are gathered for the
 // whole chunk (a split hands over render lists only), an id without a block type (or 65535
 // stored in the chunk) is drawn as empty space, sub-mesh indices are clamped to the materials,
