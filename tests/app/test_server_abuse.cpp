@@ -35,6 +35,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSide = 16;  // assets/engine.json
 
+// Memory bounds in KiB of resident memory. AddressSanitizer keeps freed memory aside (its
+// quarantine), so there resident memory grows with every allocation and the bounds are wider.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kRssBound = 8;
+#else
+constexpr long kRssBound = 1;
+#endif
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -167,17 +175,23 @@ struct ServerAbuseTest : testing::Test {
         const std::string out = ReadAll(dir + "/server.out");
         return std::regex_search(out, m, std::regex("; (\\d+) chunks loaded;")) ? std::stol(m[1]) : -1;
     }
-    long RegionFiles() {
+    long RegionFiles(double* megabytes = nullptr) {
         long n = 0;
+        double bytes = 0;
         if (fs::exists(dir + "/Worlds/shared"))
-            for (const auto& e : fs::directory_iterator(dir + "/Worlds/shared")) n += e.path().string().ends_with(",.region");
+            for (const auto& e : fs::directory_iterator(dir + "/Worlds/shared"))
+                if (e.path().string().ends_with(",.region")) ++n, bytes += static_cast<double>(e.file_size());
+        if (megabytes) *megabytes = bytes / (1 << 20);
         return n;
     }
     std::string Log() { return ReadAll(dir + "/data/kavelt.log"); }
     // Prints the figures for the record and keeps them for the checks.
-    void Figures(const char* what, long rssBefore, long rssAfter, long chunks, long regions) {
-        std::printf("[abuse] %s: server RSS %.1f MB -> %.1f MB (+%.1f MB), %ld chunks loaded at exit, %ld region files\n",
-                    what, rssBefore / 1024.0, rssAfter / 1024.0, (rssAfter - rssBefore) / 1024.0, chunks, regions);
+    void Figures(const char* what, long rssBefore, long rssAfter, long chunks) {
+        double megabytes = 0;
+        const long regions = RegionFiles(&megabytes);
+        std::printf("[abuse] %s: server RSS %.1f MB -> %.1f MB (+%.1f MB), %ld chunks loaded at exit, %ld region files "
+                    "(%.1f MB)\n",
+                    what, rssBefore / 1024.0, rssAfter / 1024.0, (rssAfter - rssBefore) / 1024.0, chunks, regions, megabytes);
     }
 };
 
@@ -214,12 +228,12 @@ TEST_F(ServerAbuseTest, AClientClaimingToTeleportIsHeldBackAndDroppedWhenItAsksF
     const long rssAfter = server.RssKiB();
     EXPECT_EQ(server.Stop(), 0);
     const long chunks = ChunksLoadedAtExit(), regions = RegionFiles();
-    Figures("claimed teleports", rssBefore, rssAfter, chunks, regions);
+    Figures("claimed teleports", rssBefore, rssAfter, chunks);
     EXPECT_NE(Log().find("is farther than 10 chunks from the player at 0,0,0"), std::string::npos);
     EXPECT_LE(regions, 2);
     EXPECT_GE(chunks, 0);
     EXPECT_LE(chunks, 100);
-    EXPECT_LT(rssAfter - rssBefore, 32 * 1024);
+    EXPECT_LT(rssAfter - rssBefore, kRssBound * 8 * 1024);
 }
 
 TEST_F(ServerAbuseTest, AClientAskingForEveryChunkInItsRangeGetsOnlyItsChunkBudget) {
@@ -253,14 +267,19 @@ TEST_F(ServerAbuseTest, AClientAskingForEveryChunkInItsRangeGetsOnlyItsChunkBudg
     const long rssAfter = server.RssKiB();
     EXPECT_EQ(server.Stop(), 0);
     const long chunks = ChunksLoadedAtExit(), regions = RegionFiles();
-    Figures("every chunk in range", rssBefore, rssAfter, chunks, regions);
+    Figures("every chunk in range", rssBefore, rssAfter, chunks);
     EXPECT_LE(chunks, h.received + 20);
     EXPECT_LE(regions, h.received + 20);
-    EXPECT_LT(rssAfter - rssBefore, 48 * 1024);
+    EXPECT_LT(rssAfter - rssBefore, kRssBound * 16 * 1024);
 }
 
 TEST_F(ServerAbuseTest, AClientThatNeverReadsGetsNoMoreChunksAndIsDroppedWhenItKeepsAsking) {
-    nettest::ServerProcess server(dir, port, passwordFile);
+    // A known world: how soon the unread data passes what the sockets hold depends on its chunks.
+    // A small backlog limit, so that the test need not wait for megabytes to pile up; the sockets
+    // take a few megabytes on their own.
+    setenv("KAVELT_RANDOM_SEED", "5", 1);
+    nettest::ServerProcess server(dir, port, passwordFile, {"--limit", "chunk-backlog-bytes=16384"});
+    unsetenv("KAVELT_RANDOM_SEED");
     ASSERT_TRUE(server.ok());
     {
         Hostile probe;  // waits until the server listens
@@ -281,7 +300,7 @@ TEST_F(ServerAbuseTest, AClientThatNeverReadsGetsNoMoreChunksAndIsDroppedWhenItK
     long rssPeak = rssBefore;
     std::size_t n = 0;
     const std::string reason = "More than 64 chunk requests in flight";
-    Drive(h, 15, [&] {
+    Drive(h, 18, [&] {
         // 5 requests every 10 ms for those chunks, loaded already: only the sending costs the server.
         for (int i = 0; i < 5; ++i) h.Ask(h.sizes[n++ % h.sizes.size()].first);
         rssPeak = std::max(rssPeak, server.RssKiB());
@@ -290,8 +309,8 @@ TEST_F(ServerAbuseTest, AClientThatNeverReadsGetsNoMoreChunksAndIsDroppedWhenItK
                 h.sizes.front().second, n);
     EXPECT_NE(Log().find(reason), std::string::npos) << "dropped once its requests pile up unserved";
     EXPECT_EQ(server.Stop(), 0);
-    Figures("never reads", rssBefore, rssPeak, ChunksLoadedAtExit(), RegionFiles());
-    EXPECT_LT(rssPeak - rssBefore, 24 * 1024);
+    Figures("never reads", rssBefore, rssPeak, ChunksLoadedAtExit());
+    EXPECT_LT(rssPeak - rssBefore, kRssBound * 8 * 1024);
 }
 
 }  // namespace
