@@ -19,6 +19,7 @@
 #include "platform/Stopwatch.h"
 #include "platform/Time.h"
 #include "platform/net/NetHost.h"
+#include "platform/net/PeerAddress.h"
 
 namespace kv {
 namespace {
@@ -198,10 +199,14 @@ void KaveltServer::UpdatePlayerRange(int player, int range) {
 // ---- chunk data -----------------------------------------------------------------------------
 
 std::string KaveltServer::AddressKey(int player) const {
-    const std::string address = ConnectionInitializer::Host ? ConnectionInitializer::Host->AddressOf(player) : "";
-    const std::size_t colon = address.rfind(':');
-    if (address.empty() || colon == std::string::npos) return "player " + std::to_string(player);
-    return address.substr(0, colon);  // the port changes with every connection; the address does not
+    // The address as the host's own per-address limits count it (an IPv6 /64 is one); the port
+    // changes with every connection, the address does not.
+    const std::string shown = ConnectionInitializer::Host ? ConnectionInitializer::Host->AddressOf(player) : "";
+    const std::size_t colon = shown.rfind(':');
+    if (shown.empty() || colon == std::string::npos) return "player " + std::to_string(player);
+    std::string ip = shown.substr(0, colon);
+    if (ip.size() > 2 && ip.front() == '[' && ip.back() == ']') ip = ip.substr(1, ip.size() - 2);
+    return net::DescribePeer(ip, 0).group;
 }
 
 int KaveltServer::NewChunksMadeFor(const std::string& address) const {
