@@ -164,8 +164,7 @@ private:
     static bool Less(const Index& a, const Index& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }
     int Id() const { return host_->OwnPlayer(); }
     bool Held(const Index& c) const {
-        return std::abs(c.x - pos_.x) <= cfg_.range && std::abs(c.y - pos_.y) <= cfg_.range &&
-               std::abs(c.z - pos_.z) <= cfg_.range && std::abs(c.y) <= cfg_.heightRange;
+        return ChebyshevDistance(c, pos_) <= cfg_.range && c.y >= -cfg_.heightRange && c.y <= cfg_.heightRange;
     }
 
     void OnConnected() {
@@ -232,7 +231,7 @@ private:
 
     void OnChange(int sender, int x, int y, int z, Index chunk, int data) {
         ++received;
-        OwningChunk(x, y, z, chunk, cfg_.side);
+        if (!OwningChunk(x, y, z, chunk, cfg_.side)) return;
         const int raw = x + y * cfg_.side + z * cfg_.side * cfg_.side;
         if (auto it = chunks_.find(chunk); it != chunks_.end()) {
             const int up = raw + cfg_.side, down = raw - cfg_.side;

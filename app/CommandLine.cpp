@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "interaction/ServerLimits.h"
 #include "platform/Files.h"
 #include "platform/Utf8.h"
 #include "platform/window/WindowSize.h"
@@ -210,6 +211,14 @@ const std::vector<Flag>& Flags() {
              c.idleTimeout = s;
              return {};
          }},
+        {"--limit", "NAME=N", "--limit needs NAME=N",
+         "with --server: set a limit on what each client may ask (again for\nmore; the names and defaults are in the README)",
+         [](CommandLine& c, const std::string& v) -> Result {
+             ServerLimits check;
+             if (std::optional<std::string> err = SetServerLimit(check, v)) return "--limit: " + *err;
+             c.limits.push_back(v);
+             return {};
+         }},
         {"--bots", "N", "--bots needs a number of bots",
          "with --connect: N headless test clients that move, load chunks and\nplace and remove blocks, then check the "
          "server's world (--frames F:\nF/60 seconds; --report FILE: the figures as JSON)",
@@ -255,6 +264,7 @@ const Rule kRules[] = {
      "--server and --connect need --password-file FILE"},
     {[](const CommandLine& c) { return (c.port || c.maxPlayers) && !c.server; }, "--port and --max-players need --server"},
     {[](const CommandLine& c) { return c.idleTimeout && !c.server; }, "--idle-timeout needs --server"},
+    {[](const CommandLine& c) { return !c.limits.empty() && !c.server; }, "--limit needs --server"},
     {[](const CommandLine& c) { return c.bots && !c.connect; }, "--bots needs --connect HOST[:PORT]"},
     {[](const CommandLine& c) { return (c.windowSize || c.fullscreen) && (c.headless || c.server || c.bots); },
      "--window and --fullscreen need a window; they cannot be combined with --headless, --server or --bots"},

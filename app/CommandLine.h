@@ -29,6 +29,7 @@ struct CommandLine {
     std::optional<std::string> passwordFile;  // the server password, first line of the file
     std::optional<int> maxPlayers;
     std::optional<double> idleTimeout;        // seconds without a frame after which a player is dropped
+    std::vector<std::string> limits;          // NAME=N for the server's limits, in order
     std::optional<int> bots;                  // this many headless test clients
     std::optional<int> workers;  // threads for chunk work; none: one per hardware thread but the main one
     std::optional<std::string> checkWorld;  // only check this world's files, then exit

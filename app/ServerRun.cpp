@@ -138,6 +138,7 @@ int RunServer(const CommandLine& cl) {
     NetworkSceneOptions::password = *password;
     NetworkSceneOptions::maxPlayers = cl.maxPlayers.value_or(8);
     NetworkSceneOptions::idleSeconds = cl.idleTimeout.value_or(net::NetLimits{}.idleSeconds);
+    NetworkSceneOptions::serverLimits = cl.limits;
     Engine::SetWorldName(cl.world.value_or("server"));
     // The server holds the world only: no player, camera or HUD of its own.
     GameSceneOptions::worldOnly = true;

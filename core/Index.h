@@ -38,6 +38,17 @@ struct Index {
 // The unit step of each direction, in Direction order.
 inline constexpr Index kDirectionSteps[6] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
 
+// The largest distance along one axis, in 64 bits: exact for any two indices, also at the limits
+// of int, where a 32-bit difference would overflow.
+inline std::int64_t ChebyshevDistance(const Index& a, const Index& b) {
+    auto d = [](std::int32_t p, std::int32_t q) {
+        const std::int64_t v = std::int64_t{p} - q;
+        return v < 0 ? -v : v;
+    };
+    const std::int64_t x = d(a.x, b.x), y = d(a.y, b.y), z = d(a.z, b.z);
+    return x > y ? (x > z ? x : z) : (y > z ? y : z);
+}
+
 struct IndexHash {
     std::size_t operator()(const Index& i) const noexcept {
         std::uint64_t h = static_cast<std::uint32_t>(i.x) * 0x9E3779B97F4A7C15ull;

@@ -1,5 +1,7 @@
 #include "game/NetworkScene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "platform/Mesh.h"
 #include "platform/Rendering.h"
 #include "platform/Runtime.h"
+#include "player/DesktopControls.h"
+#include "player/MobilePlayerMovement.h"
 
 namespace kv {
 namespace {
@@ -30,6 +34,12 @@ SceneObject* AvatarTemplate(Runtime& rt) {
 
 }  // namespace
 
+double PlayerSpeedLimit() {
+    const double walk = MobilePlayerMovement{}.harekethiz * DesktopControls::kBoost;
+    const double fastest = std::max<double>(walk, MobilePlayerMovement::kFlySpeed) * std::sqrt(2.0);
+    return 2 * fastest;
+}
+
 void AddNetworkObjects(Runtime& rt) {
     using Mode = NetworkSceneOptions::Mode;
     const Mode mode = NetworkSceneOptions::mode;
@@ -45,6 +55,9 @@ void AddNetworkObjects(Runtime& rt) {
     SceneObject* network = rt.CreateTemplate("KaveltNetwork");
     KaveltServer* server = network->AddComponent<KaveltServer>();
     server->AutosaveTime = mode == Mode::Server ? NetworkSceneOptions::autosaveSeconds : 0;
+    server->Limits.playerSpeed = PlayerSpeedLimit();
+    for (const std::string& limit : NetworkSceneOptions::serverLimits)
+        if (std::optional<std::string> err = SetServerLimit(server->Limits, limit)) Log::Error("Server: --limit: " + *err);
     network->AddComponent<KaveltClient>();
     network->AddComponent<PlayerAvatars>()->AvatarTemplate = AvatarTemplate(rt);
 
@@ -58,6 +71,7 @@ void AddNetworkObjects(Runtime& rt) {
     ci->ServerPassword = NetworkSceneOptions::password;
     ci->MaxConnections = NetworkSceneOptions::maxPlayers;
     ci->Limits.idleSeconds = NetworkSceneOptions::idleSeconds;
+    ci->Limits.sendQueueBytes = static_cast<std::size_t>(server->Limits.sendBacklogBytes);
 }
 
 }  // namespace kv

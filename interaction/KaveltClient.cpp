@@ -111,7 +111,7 @@ void KaveltClient::Receive(bool isChange, int sender, int x, int y, int z, int c
                            int data) {
     // The chunk that owns the voxel: the one named may be loaded without its neighbour, or not at all.
     Index owner(chunkx, chunky, chunkz);
-    OwningChunk(x, y, z, owner, Engine::ChunkSideLength);
+    if (!OwningChunk(x, y, z, owner, Engine::ChunkSideLength)) return;  // beyond int: no chunk of ours
     Chunk* chunk = ChunkManager::GetChunkComponent(owner);
     if (!chunk) return;
     VoxelInfo info(Index(x, y, z), chunk);

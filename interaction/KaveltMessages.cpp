@@ -34,11 +34,12 @@ T* OnNetworkObject(const char* message) {
     return c;
 }
 
-// The sender check: the identifier in a request must be the one of its connection.
+// The sender check: the identifier in a request must be the one of its connection. The server
+// counts the ones that are not and drops a client that keeps sending them.
 bool FromItsSender(const char* message, PlayerId from, const NetArgs& a) {
     if (IntArg(a, 0) == from) return true;
-    Log::Warning(std::string("KaveltServer: Ignored \"") + message + "\" from player " + std::to_string(from) +
-                 " that names player " + std::to_string(IntArg(a, 0)) + ".");
+    if (auto* s = Engine::KaveltNetwork ? Engine::KaveltNetwork->GetComponent<KaveltServer>() : nullptr)
+        s->SpoofedId(from, IntArg(a, 0), message);
     return false;
 }
 

@@ -109,6 +109,14 @@ std::u16string ChunkDataFiles::GetChunkData(const Index& index) {
     return entry < entries->size() ? (*entries)[entry] : std::u16string();
 }
 
+bool ChunkDataFiles::HasStoredData(const Index& index) {
+    if (const std::u16string* pending = PendingText(index)) return !pending->empty();
+    const std::vector<std::u16string>* entries = GetRegionData(GetParentRegion(index));
+    if (!entries) return false;
+    const std::size_t entry = static_cast<std::size_t>(GetChunkRegionIndex(index));
+    return entry < entries->size() && !(*entries)[entry].empty();
+}
+
 std::u16string ChunkDataFiles::CompressData(const Chunk& chunk) {
     std::optional<std::u16string> text = kv::CompressData(chunk.VoxelData, chunk.ChunkIndex.ToString());
     return text ? std::move(*text) : std::u16string();

@@ -48,6 +48,8 @@ public:
     static WorldStore& World();
 
     static std::u16string GetChunkData(const Index& index);
+    // Whether the world holds data for the chunk (pending or in its region), as LoadData finds it.
+    static bool HasStoredData(const Index& index);
     static std::u16string CompressData(const Chunk& chunk);
     static void DecompressData(Chunk& chunk, const std::u16string& text);
     static void WriteChunkData(const Index& index, std::u16string text);

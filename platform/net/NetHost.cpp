@@ -668,4 +668,9 @@ void NetHost::Disconnect(PlayerId player, const std::string& reason) {
     if (it != impl_->players.end()) impl_->Close(ConnPtr(it->second), reason);
 }
 
+std::size_t NetHost::QueuedBytes(PlayerId player) const {
+    auto it = impl_->players.find(player);
+    return it == impl_->players.end() ? 0 : it->second->queued;
+}
+
 }  // namespace kv::net

@@ -114,6 +114,9 @@ public:
     std::function<void(const std::string& reason)> onConnectFailed;
     std::function<void(const SpawnRecord&)> onSpawn;
 
+    // Bytes queued for a client (server) that it has not taken yet; 0 for one not connected.
+    std::size_t QueuedBytes(PlayerId player) const;
+
     struct Impl;
 
 private:

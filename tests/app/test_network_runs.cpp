@@ -45,6 +45,12 @@ TEST(NetworkCommandLine, FlagsThatMakeNoSenseAreRefused) {
         {{"--server", "--connect", "h", "--password-file", "p"}, "--server cannot be combined with --connect or --bots"},
         {{"--server", "--headless", "--password-file", "p"}, "--server runs without a window"},
         {{"--port", "80"}, "--port and --max-players need --server"},
+        {{"--limit", "range=8"}, "--limit needs --server"},
+        {{"--server", "--password-file", "p", "--limit", "range=8", "--limit", "player-speed=40.5"}, ""},
+        {{"--server", "--password-file", "p", "--limit", "rang=8"}, "--limit: \"rang\" is not a limit (chunk-requests, range,"},
+        {{"--server", "--password-file", "p", "--limit", "range=300"}, "--limit: \"300\" is not a number from 0 to 256 for range"},
+        {{"--server", "--password-file", "p", "--limit", "range"}, "--limit: \"range\" is not NAME=N"},
+        {{"--server", "--password-file", "p", "--limit", "spoofed-ids=x"}, "is not a number from 1 to 1000"},
         {{"--server", "--port", "0", "--password-file", "p"}, "--port: \"0\" is not a port from 1 to 65535"},
         {{"--server", "--max-players", "0", "--password-file", "p"}, "--max-players: \"0\" is not a number"},
         {{"--bots", "3", "--password-file", "p"}, "--bots needs --connect HOST[:PORT]"},
@@ -153,6 +159,7 @@ TEST_F(NetworkRunTest, TheServerServesSavesOnSigtermAndKeepsTheWorldAcrossAResta
         ASSERT_TRUE(server.ok());
         Bare client;
         ASSERT_TRUE(client.Connect(port, "shared secret"));
+        client.SayWhere();
         client.host.CallServer(msg::ServerPlaceBlock, {client.Id(), 5, 6, 7, 0, 1, 0, 13});
         ASSERT_TRUE(nettest::PumpUntil([&] { return client.echoes == 1; }, {&client.host}));
         EXPECT_EQ(server.Stop(), 0);
@@ -164,6 +171,7 @@ TEST_F(NetworkRunTest, TheServerServesSavesOnSigtermAndKeepsTheWorldAcrossAResta
         ServerProcess server(dir, port, pw);
         Bare late;
         ASSERT_TRUE(late.Connect(port, "shared secret"));
+        late.SayWhere();
         late.host.CallServer(msg::SendVoxelData, {late.Id(), 0, 1, 0});
         ASSERT_TRUE(nettest::PumpUntil([&] { return !late.data.empty(); }, {&late.host}));
         EXPECT_EQ(late.data[0][voxel], 13);

@@ -5,89 +5,11 @@
 
 #include "content/storage/ChunkDataCodec.h"
 #include "content/storage/ChunkDataFiles.h"
-#include "core/Voxel.h"
-#include "interaction/VoxelEvents.h"
 #include "platform/Log.h"
-#include "tests/interaction/NetworkFixture.h"
+#include "tests/interaction/ServerFixture.h"
 
 namespace kv::voxeltest {
 namespace {
-
-// Records the voxel's id at the moment its destroy event is raised.
-struct DestroySeen {
-    static inline std::vector<std::uint16_t> ids;
-};
-class RecordingEvents : public Behaviour<RecordingEvents, VoxelEvents> {
-public:
-    void OnBlockDestroy(const VoxelInfo& v) override { DestroySeen::ids.push_back(v.GetVoxel()); }
-};
-
-class CountingStore final : public WorldStore {
-public:
-    int saves = 0;
-    void ResetTables() override {}
-    Routine SaveAll() override {
-        ++saves;
-        co_return;
-    }
-    bool SaveAllInstant() override { return true; }
-    bool IsSaving() const override { return false; }
-};
-
-class KaveltServerTest : public VoxelWorldFixture {
-protected:
-    void StartServer(bool trackPositions = false, const std::function<void(KaveltServer&)>& configure = {}) {
-        AddBlock(2);
-        blocks[1]->AddComponent<RecordingEvents>();
-        DestroySeen::ids.clear();
-        StartWorld([&](Engine& e) {
-            e.lEnableMultiplayer = true;
-            e.lMultiplayerTrackPosition = trackPositions;
-        });
-        SceneObject* net = MakeNetworkTemplate(rt);
-        if (configure) configure(*net->GetComponent<KaveltServer>());
-        SceneObject* init = rt.CreateObject("Network");
-        auto* ci = init->AddComponent<ConnectionInitializer>();
-        ci->KaveltNetworkTemplate = net;
-        ci->StartServerAtLaunch = true;
-        ci->ServerPassword = kPassword;
-        ci->MaxConnections = 8;
-        Step(3);
-        ASSERT_NE(ConnectionInitializer::Host, nullptr);
-        ASSERT_NE(Engine::KaveltNetwork, nullptr);
-        server = Engine::KaveltNetwork->GetComponent<KaveltServer>();
-    }
-    BarePeer& Join() {
-        peers.push_back(std::make_unique<BarePeer>());
-        BarePeer& p = *peers.back();
-        p.host->Connect("127.0.0.1", ConnectionInitializer::Host->Port(), kPassword);
-        EXPECT_TRUE(StepUntil(rt, [&] { return p.connected && !p.spawned.empty(); }, {&p})) << p.failure;
-        return p;
-    }
-    std::uint16_t ServerVoxel(Index chunk, int x, int y, int z) {
-        Chunk* c = ChunkManager::GetChunkComponent(chunk);
-        return c ? c->GetVoxel(x, y, z) : Chunk::kNotLoaded;
-    }
-    bool Until(const std::function<bool()>& done) {
-        std::vector<BarePeer*> all;
-        for (auto& p : peers) all.push_back(p.get());
-        return nettest::PumpUntil(done, {}, [&] {
-            for (BarePeer* p : all)
-                if (p->host) p->host->Poll(0.0002);
-            rt.step(kFrame);
-        });
-    }
-    void Rounds(int n) {
-        for (int i = 0; i < n; ++i) {
-            for (auto& p : peers)
-                if (p->host) p->host->Poll(0.0002);
-            rt.step(kFrame);
-        }
-    }
-
-    KaveltServer* server = nullptr;
-    std::vector<std::unique_ptr<BarePeer>> peers;
-};
 
 TEST_F(KaveltServerTest, APlaceIsAppliedOnTheServerFirstThenEchoedToEveryClientTheSenderToo) {
     StartServer();
@@ -175,23 +97,33 @@ TEST_F(KaveltServerTest, AutosaveRunsOnlyAboveItsThreshold) {
     }
 }
 
-TEST_F(KaveltServerTest, ASpoofedPlayerIdentifierIsIgnored) {
+TEST_F(KaveltServerTest, ASpoofedPlayerIdentifierIsIgnoredOnceLoggedAndAFewDisconnect) {
     StartServer(true);
     BarePeer& a = Join();
     BarePeer& b = Join();
     LogCapture log;
     a.Place(1, 1, 1, {0, 0, 0}, 2, b.Id());
     a.Call(msg::UpdatePlayerPosition, {b.Id(), 9, 9, 9});
-    a.Call(msg::SendVoxelData, {b.Id(), 0, 0, 0});
     Rounds(30);
     EXPECT_TRUE(a.changes.empty());
     EXPECT_TRUE(b.changes.empty());
-    EXPECT_TRUE(a.chunkData.empty() && b.chunkData.empty());
     EXPECT_TRUE(server->PlayerPositions.empty());
     EXPECT_NE(ServerVoxel({0, 0, 0}, 1, 1, 1), 2);
-    EXPECT_FALSE(a.lost);  // ignored, not punished
+    EXPECT_FALSE(a.lost);  // a couple are ignored, not punished...
+    ASSERT_EQ(log.Entries().size(), 1u);  // ...and only the first is logged
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "KaveltServer: Ignored \"ServerPlaceBlock\" from player " +
                                                     std::to_string(a.Id()) + " that names player " + std::to_string(b.Id()) + "."));
+    log.Clear();
+    for (int i = 0; i < 50; ++i) a.Call(msg::SendVoxelData, {b.Id(), 0, 0, 0});
+    ASSERT_TRUE(Until([&] { return a.lost; }));
+    Rounds(10);
+    EXPECT_FALSE(b.lost);
+    EXPECT_TRUE(a.chunkData.empty() && b.chunkData.empty());
+    std::vector<std::string> serverLines;  // the bare peer logs in this process too
+    for (const LogEntry& e : log.Entries())
+        if (e.text.rfind("Net: connection to the server lost", 0) != 0) serverLines.push_back(e.text);
+    ASSERT_EQ(serverLines.size(), 1u);  // the flood: one line, the disconnect
+    EXPECT_NE(serverLines[0].find("3 messages named another player"), std::string::npos) << serverLines[0];
 }
 
 TEST_F(KaveltServerTest, AClientOverALimitIsDisconnectedAndTheWorldStaysAsItWas) {
@@ -223,9 +155,9 @@ TEST_F(KaveltServerTest, AClientOverALimitIsDisconnectedAndTheWorldStaysAsItWas)
         for (SceneObject* o : rt.ActiveObjects()) Destroy(o);
         Step();
         StartServer(true, [](KaveltServer& s) {
-            s.MaxChunkRequestsInFlight = 0;
-            s.BlockChangesPerSecond = 1;
-            s.BlockChangeBurst = 2;
+            s.Limits.chunkRequests = 0;
+            s.Limits.blockChangesPerSecond = 1;
+            s.Limits.blockChangeBurst = 2;
         });
         BarePeer& p = Join();
         BarePeer& other = Join();

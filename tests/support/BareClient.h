@@ -44,6 +44,12 @@ struct BareClient {
         return false;
     }
     int Id() const { return host.OwnPlayer(); }
+    // Says where its player is, as a client does once connected: the server serves chunks and
+    // takes changes only near a player whose place it knows.
+    void SayWhere(int chunkX = 0, int chunkY = 0, int chunkZ = 0, int range = 8) {
+        host.CallServer(msg::UpdatePlayerPosition, {Id(), chunkX, chunkY, chunkZ});
+        host.CallServer(msg::UpdatePlayerRange, {Id(), range});
+    }
 };
 
 }  // namespace kv::nettest

@@ -1,7 +1,7 @@
 #pragma once
 // A real `kavelt --server` process for loopback tests: started with posix_spawn (stdout and
 // stderr to DIR/server.out and DIR/server.err, data in DIR/data), stopped with SIGTERM within a
-// bounded wait, killed if a test ends without stopping it.
+// bounded wait, killed if a test ends without stopping it. RssKiB reads its resident memory.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -69,6 +70,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return -1;
+    }
+
+    pid_t pid() const { return pid_; }
+    // Resident memory in KiB (VmRSS of /proc), 0 when it cannot be read.
+    long RssKiB() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        return 0;
     }
 
 private:
