@@ -114,10 +114,24 @@ public:
         host_->onConnectFailed = [this](const std::string& why) { failed_ = why; };
         host_->onConnectionLost = [this](const std::string& why) { failed_ = "connection lost: " + why; };
         pos_ = Index(rng_.Range(-cfg.area, cfg.area + 1), 0, rng_.Range(-cfg.area, cfg.area + 1));
-        host_->Connect(host, port, password);
+        host_ip_ = host;
+        port_ = port;
+        password_ = password;
     }
 
-    void Poll() { host_->Poll(); }
+    // Connecting is a step of its own: every bot comes from one address, and a server lets only a
+    // few handshakes from one address run at once.
+    void StartConnecting() {
+        started_ = true;
+        host_->Connect(host_ip_, port_, password_);
+        password_.clear();
+    }
+    bool Started() const { return started_; }
+    bool Connecting() const { return started_ && !Connected() && failed_.empty(); }
+
+    void Poll() {
+        if (started_) host_->Poll();
+    }
     bool Connected() const { return host_->IsConnectedClient(); }
     const std::string& Failure() const { return failed_; }
 
@@ -264,6 +278,10 @@ private:
     BotRandom rng_;
     std::unique_ptr<net::NetHost> host_;
     std::string failed_;
+    std::string host_ip_;
+    int port_ = 0;
+    std::string password_;  // until the connection starts
+    bool started_ = false;
     Index pos_;
     std::unordered_map<Index, std::vector<std::uint16_t>, IndexHash> chunks_;
     std::set<Index, decltype(&Less)> requested_{&Less};
@@ -327,7 +345,15 @@ int RunBots(const CommandLine& cl) {
     const double connectStart = NowSeconds();
     std::vector<std::unique_ptr<Bot>> bots;
     for (int i = 0; i < n; ++i) bots.push_back(std::make_unique<Bot>(i, cfg, host, port, *password));
+    // In waves no larger than the server's per-address handshake limit, so none is turned away.
+    const int wave = std::max(1, net::NetLimits{}.pendingPerAddress);
     const bool allIn = PollUntil(bots, 30, [&] {
+        int connecting = static_cast<int>(std::count_if(bots.begin(), bots.end(), [](auto& b) { return b->Connecting(); }));
+        for (auto& b : bots)
+            if (connecting < wave && !b->Started()) {
+                b->StartConnecting();
+                ++connecting;
+            }
         return std::all_of(bots.begin(), bots.end(), [](auto& b) { return b->Connected() || !b->Failure().empty(); });
     });
     const double connectSeconds = NowSeconds() - connectStart;

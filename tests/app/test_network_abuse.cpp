@@ -19,6 +19,7 @@
 
 #include <asio.hpp>
 
+#include "platform/net/NetHost.h"
 #include "tests/support/BareClient.h"
 #include "tests/support/NetPump.h"
 #include "tests/support/ServerProcess.h"
@@ -240,6 +241,35 @@ TEST_F(NetworkAbuseTest, AClientThatFallsSilentIsDroppedAndItsPlaceGoesToTheNext
     std::printf("[ figures  ] with --idle-timeout 2 the silent client was dropped %.2f s after it connected; "
                 "the quiet one (keepalives over %s) stayed\n",
                 droppedAfter, quietAddress.c_str());
+}
+
+// The per-address handshake limit must not turn away a crowd that connects from one address in
+// turn: the bots tool starts its connections in waves no larger than that limit.
+TEST_F(NetworkAbuseTest, MoreBotsThanOneAddressMayHandshakeAtOnceAllGetIn) {
+    const int bots = 3 * net::NetLimits{}.pendingPerAddress;
+    ServerProcess server(dir, port, pw, {"--max-players", std::to_string(bots)});
+    ASSERT_TRUE(server.ok());
+    {
+        BareClient probe;  // waits until the server listens
+        ASSERT_TRUE(probe.Connect(port, "shared secret"));
+    }
+    const std::string bin = std::string(KAVELT_BIN_DIR) + "/kavelt";
+    const pid_t crowd = nettest::SpawnProcess({bin, "--bots", std::to_string(bots), "--connect",
+                                               "127.0.0.1:" + std::to_string(port), "--password-file", pw, "--frames",
+                                               "30", "--report", dir + "/bots.json"},
+                                              dir + "/bots.out", dir + "/bots.err");
+    ASSERT_GT(crowd, 0);
+    std::optional<int> exit;
+    nettest::PumpUntil([&] { return (exit = nettest::ExitedWith(crowd)).has_value(); }, {}, [] {}, 40);
+    if (!exit) {
+        kill(crowd, SIGKILL);
+        waitpid(crowd, nullptr, 0);
+    }
+    const std::string reportText = ReadAll(dir + "/bots.json");
+    ASSERT_EQ(exit, std::optional<int>(0)) << ReadAll(dir + "/bots.out") << ReadAll(dir + "/bots.err");
+    const nlohmann::json report = nlohmann::json::parse(reportText.empty() ? "{}" : reportText);
+    EXPECT_EQ(report.value("botsDropped", -1), 0) << reportText;
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 }  // namespace
