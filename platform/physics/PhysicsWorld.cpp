@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/physics/BulletConvert.h"
+#include "platform/physics/GridContactAlgorithm.h"
 
 namespace kv {
 namespace {
@@ -156,10 +157,6 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        // Bullet's contact test takes this shape type for its signed-distance shape and would read
-        // a grid mesh as one (a box trigger in the ground crashed): grid meshes are never contacts
-        // of a trigger.
-        if (o->getCollisionShape()->getShapeType() == CUSTOM_CONCAVE_SHAPE_TYPE) return false;
         const Collider* c = bt::ColliderOf(o);
         return c && bt::Touches(trigger, *c) && (reference || !PlainlyApart(*self, *o));
     }
@@ -187,6 +184,7 @@ void Deliver(SceneObject& to, Collider& other) {
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(&runtime) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    RegisterGridContacts(*dispatcher_);  // chunk meshes are triangles, not a distance field
     // Queries walk the broadphase tree; no pair list is kept because nothing simulates.
     pairs_ = std::make_unique<btNullPairCache>();
     auto broadphase = std::make_unique<btDbvtBroadphase>(pairs_.get());
