@@ -131,21 +131,22 @@ void YaratikYonetimi::PutOn(float floor) {
 void YaratikYonetimi::StandOnGround() {
     if (!kontrol || !kontrol->Participates()) return;
     const glm::vec3 p = transform().position();
+    // Standing where it stood at the last look, it is looked at again only now and then (for
+    // blocks placed on it or ground dug away from under it).
+    if (p == restingAt_ && Grounded() && ++sinceSupportCheck_ < kSupportCheckSteps) return;
+    sinceSupportCheck_ = 0;
     if (CellAt(p) == CellKind::Solid) {
-        // Buried (it fell into ground that had no collider yet, or was placed there).
+        // Buried: it fell into ground whose collider was not made yet, or a block was put on it.
         const int room = std::max(1, static_cast<int>(std::ceil(kontrol->height / Engine::ChunkScale.y - 1e-3f)));
         const FloorSearch floor = FreeFloorAbove(p, room);
-        if (floor.found()) PutOn(floor.y);
-        restingAt_ = transform().position();
-        return;
-    }
-    // Left in the air by its own climb, it stays there, as its climb rules have it.
-    if (!StandingStill() || climbed_) return;
-    // Nothing moves it: look under it when it was moved there, while it does not stand, and now
-    // and then for the ground taken away from under it.
-    if (Grounded() && p == restingAt_ && ++sinceSupportCheck_ < kSupportCheckSteps) return;
-    sinceSupportCheck_ = 0;
-    if (!Grounded() || !Supported(p)) {
+        if (!floor.found()) {
+            restingAt_ = glm::vec3(std::numeric_limits<float>::quiet_NaN());  // looked at every step until then
+            return;
+        }
+        PutOn(floor.y);
+    } else if (StandingStill() && !climbed_ && (!Grounded() || !Supported(p))) {
+        // Nothing moves it and nothing holds it; one its own climb left in the air stays there,
+        // as its climb rules have it.
         const FloorSearch floor = FloorBelow(p);
         if (floor.found()) PutOn(floor.y);
     }

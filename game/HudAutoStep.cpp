@@ -14,12 +14,14 @@ class AutoStepLabel : public Behaviour<AutoStepLabel> {
 public:
     void OnStart() override { on_ = MobilePlayerMovement::StoredAutoStep(); }
     void OnFrame() override {
-        SceneObject* player = Runtime::Current().FindWithTag("Player");
+        if (!player_) player_ = ObjectRef(Runtime::Current().FindWithTag("Player"));  // made after the HUD
+        SceneObject* player = player_.Get();
         if (const auto* m = player ? player->GetComponent<MobilePlayerMovement>() : nullptr) on_ = m->autoStep;
         if (auto* b = Object().GetComponent<Button>()) b->label = on_ ? AutoStepLabels::kOn : AutoStepLabels::kOff;
     }
 
 private:
+    ObjectRef player_;
     bool on_ = true;
 };
 

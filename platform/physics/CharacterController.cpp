@@ -35,7 +35,9 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
         const btMatrix3x3& basis = r.m_hitCollisionObject->getWorldTransform().getBasis();
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : basis * r.m_hitNormalLocal;
         if (n.fuzzyZero()) return m_closestHitFraction;
-        const auto* grid = dynamic_cast<const GridMeshShape*>(r.m_hitCollisionObject->getCollisionShape());
+        // Every shape of the custom concave type here is a grid.
+        const btCollisionShape* shape = r.m_hitCollisionObject->getCollisionShape();
+        const auto* grid = shape->getShapeType() == CUSTOM_CONCAVE_SHAPE_TYPE ? static_cast<const GridMeshShape*>(shape) : nullptr;
         if (grid && grid->BlockFaces()) {
             btVector3 face;
             if (!GridMeshShape::FaceAgainst(basis.transpose() * n, basis.transpose() * dir, face))
@@ -355,8 +357,18 @@ glm::vec3 CharacterController::Depenetrate(glm::vec3 centre, const Nearby& near)
         body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
         if (near.Covers(lo, hi)) {
             // Only what overlaps the capsule's box can be entered; the broadphase finds no other.
-            for (const Nearby::Entry& e : near.entries)
-                if (BoxesOverlap(lo, hi, e.lo, e.hi)) world.contactPairTest(body, e.object, cb);
+            for (const Nearby::Entry& e : near.entries) {
+                if (!BoxesOverlap(lo, hi, e.lo, e.hi)) continue;
+                if (e.grid) {
+                    // Most steps the capsule's box holds none of a mesh's triangles: it rests a
+                    // skin width off them. The contact test's set-up is then left out.
+                    btVector3 meshLo, meshHi;
+                    body->getCollisionShape()->getAabb(e.object->getWorldTransform().inverseTimes(body->getWorldTransform()),
+                                                       meshLo, meshHi);
+                    if (!e.grid->AnyTriangleIn(meshLo, meshHi)) continue;
+                }
+                world.contactPairTest(body, e.object, cb);
+            }
         } else {
             world.contactTest(body, cb);
         }

@@ -3,13 +3,16 @@
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "platform/physics/GridMeshShape.h"
 
@@ -39,7 +42,24 @@ struct TriangleContacts final : btTriangleCallback {
     bool swapped = false;  // the grid is the result's first body
     btScalar reach = 0;
 
+    // For a capsule: its core segment's box in the grid's space. A triangle whose box stays
+    // further than the reach from it is further from the capsule too; GJK is left out for it.
+    bool filter = false;
+    btVector3 coreLo{0, 0, 0}, coreHi{0, 0, 0};
+
+    bool OutOfReach(const btVector3* v) const {
+        btVector3 lo = v[0], hi = v[0];
+        lo.setMin(v[1]), lo.setMin(v[2]), hi.setMax(v[1]), hi.setMax(v[2]);
+        btScalar d2 = 0;
+        for (int a = 0; a < 3; ++a) {
+            const btScalar gap = std::max(lo[a] - coreHi[a], coreLo[a] - hi[a]);
+            if (gap > 0) d2 += gap * gap;
+        }
+        return d2 > reach * reach;
+    }
+
     void processTriangle(btVector3* v, int partId, int index) override {
+        if (filter && OutOfReach(v)) return;
         btTriangleShape tri(v[0], v[1], v[2]);
         tri.setMargin(grid->getMargin());
         btVoronoiSimplexSolver simplex;
@@ -101,9 +121,19 @@ public:
         t.swapped = swapped_;
         const btScalar threshold = std::max(out->m_closestPointDistanceThreshold, btScalar(0));
         t.reach = t.convex->getMargin() + grid->getMargin() + threshold;
+        const btTransform inGrid = t.gridWorld.inverseTimes(t.convexWorld);
+        if (t.convex->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+            const auto* capsule = static_cast<const btCapsuleShape*>(t.convex);
+            btVector3 axis(0, 0, 0);
+            axis[capsule->getUpAxis()] = capsule->getHalfHeight();
+            const btVector3 a = inGrid * axis, b = inGrid * -axis;
+            t.coreLo = a, t.coreHi = a;
+            t.coreLo.setMin(b), t.coreHi.setMax(b);
+            t.filter = true;
+        }
         // Only triangles within the threshold of the convex shape's box can be touched.
         btVector3 lo, hi;
-        t.convex->getAabb(t.gridWorld.inverseTimes(t.convexWorld), lo, hi);
+        t.convex->getAabb(inGrid, lo, hi);
         const btVector3 grow(threshold + grid->getMargin(), threshold + grid->getMargin(), threshold + grid->getMargin());
         grid->processAllTriangles(&t, lo - grow, hi + grow);
     }
@@ -131,7 +161,69 @@ private:
     bool swapped_;
 };
 
+// Whether a convex shape touches any triangle under its box. A corner or the middle of a
+// triangle inside a box's or capsule's core touches without more ado; the other triangles are
+// kept and, only if none of those is found, each is asked of GJK.
+struct FirstTouch final : btTriangleCallback {
+    const btConvexShape* convex = nullptr;
+    btTransform gridToConvex;  // mesh space to the convex shape's own
+    bool touched = false;
+    std::vector<std::array<btVector3, 3>>& rest;
+
+    explicit FirstTouch(std::vector<std::array<btVector3, 3>>& rest) : rest(rest) {}
+
+    bool InsideCore(const btVector3& meshPoint) const {
+        const btVector3 p = gridToConvex * meshPoint;
+        switch (convex->getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE: {
+                const btVector3 h = static_cast<const btBoxShape*>(convex)->getHalfExtentsWithoutMargin();
+                return std::abs(p.x()) < h.x() && std::abs(p.y()) < h.y() && std::abs(p.z()) < h.z();
+            }
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto* c = static_cast<const btCapsuleShape*>(convex);
+                btVector3 axis(0, 0, 0);
+                axis[c->getUpAxis()] = std::clamp(p[c->getUpAxis()], -c->getHalfHeight(), c->getHalfHeight());
+                return (p - axis).length2() < c->getRadius() * c->getRadius();
+            }
+            default:
+                return false;
+        }
+    }
+
+    void processTriangle(btVector3* v, int, int) override {
+        if (touched) return;
+        touched = InsideCore(v[0]) || InsideCore(v[1]) || InsideCore(v[2]) ||
+                  InsideCore((v[0] + v[1] + v[2]) / btScalar(3));
+        if (!touched) rest.push_back({v[0], v[1], v[2]});
+    }
+};
+
 }  // namespace
+
+bool ConvexTouchesGrid(const btConvexShape& convex, const btTransform& convexWorld, const GridMeshShape& grid,
+                       const btTransform& gridWorld) {
+    thread_local std::vector<std::array<btVector3, 3>> rest;
+    rest.clear();
+    FirstTouch t(rest);
+    t.convex = &convex;
+    t.gridToConvex = convexWorld.inverseTimes(gridWorld);
+    const btScalar margin = grid.getMargin();
+    btVector3 lo, hi;
+    convex.getAabb(gridWorld.inverseTimes(convexWorld), lo, hi);
+    const btVector3 grow(margin, margin, margin);
+    grid.processAllTriangles(&t, lo - grow, hi + grow);
+    if (t.touched) return true;
+    for (const auto& v : rest) {
+        btTriangleShape tri(v[0], v[1], v[2]);
+        tri.setMargin(margin);
+        btGjkEpaSolver2::sResults r;
+        // Distance works on the shapes without their margins: they touch within the sum of them.
+        if (!btGjkEpaSolver2::Distance(&convex, convexWorld, &tri, gridWorld, btVector3(0, 1, 0), r) ||
+            r.distance <= convex.getMargin() + margin)
+            return true;
+    }
+    return false;
+}
 
 void RegisterGridContacts(btCollisionDispatcher& dispatcher) {
     static GridContactAlgorithm::Create convexFirst(false), gridFirst(true);

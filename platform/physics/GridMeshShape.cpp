@@ -15,12 +15,12 @@ constexpr int kWalkAbove = 512;    // cells under a ray's box from which its pat
 // face are that noisy, and a corner's lean towards its faces is more than twice this.
 constexpr float kLean = 0.1f;
 
-// Whether a triangle lies square to the axes (degenerate ones count: they face nowhere).
+// Whether a triangle lies square to the axes: its corners share one coordinate exactly, as the
+// faces of blocks do.
 bool SquareToAxes(const btVector3& a, const btVector3& b, const btVector3& c) {
-    const btVector3 n = (b - a).cross(c - a);
-    const btVector3 m = n.absolute();
-    const float big = std::max(m.x(), std::max(m.y(), m.z()));
-    return big <= 0 || m.x() + m.y() + m.z() - big <= 1e-4f * big;
+    for (int k = 0; k < 3; ++k)
+        if (a[k] == b[k] && b[k] == c[k]) return true;
+    return false;
 }
 
 }  // namespace
@@ -163,6 +163,28 @@ void GridMeshShape::processAllTriangles(btTriangleCallback* callback, const btVe
             for (std::uint32_t i = b; i < e; ++i) report(tris_[i]);
         }
     for (const Tri& t : large_) report(t);
+}
+
+bool GridMeshShape::AnyTriangleIn(const btVector3& lo, const btVector3& hi) const {
+    if (triangleCount_ == 0) return false;
+    for (int a = 0; a < 3; ++a)
+        if (lo[a] > max_[a] || hi[a] < min_[a]) return false;
+    for (const Tri& t : large_)
+        if (Overlaps(t, lo, hi)) return true;
+    int from[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+        from[a] = std::max(0, CellOf(lo[a], a) - pad_);
+        to[a] = std::min(dims_[a] - 1, CellOf(hi[a], a) + pad_);
+    }
+    for (int z = from[2]; z <= to[2]; ++z)
+        for (int y = from[1]; y <= to[1]; ++y) {
+            const std::size_t row = static_cast<std::size_t>(dims_[0]) * (y + static_cast<std::size_t>(dims_[1]) * z);
+            const std::uint32_t b = cellStart_[row + static_cast<std::size_t>(from[0])];
+            const std::uint32_t e = cellStart_[row + static_cast<std::size_t>(to[0]) + 1];
+            for (std::uint32_t i = b; i < e; ++i)
+                if (Overlaps(tris_[i], lo, hi)) return true;
+        }
+    return false;
 }
 
 void GridMeshShape::VisitAround(btTriangleCallback& cb, const int cell[3]) const {

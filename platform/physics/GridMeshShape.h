@@ -45,6 +45,8 @@ public:
     void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                              const btVector3& aabbMax) const override;
+    // Whether any triangle's box meets the box (mesh space): what a contact query would visit.
+    bool AnyTriangleIn(const btVector3& aabbMin, const btVector3& aabbMax) const;
     void setLocalScaling(const btVector3& scaling) override { scaling_ = scaling; }  // baked at build
     const btVector3& getLocalScaling() const override { return scaling_; }
     void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <tuple>
 #include <vector>
 
 #include "platform/PhysicsLayers.h"
 #include "platform/Runtime.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -169,6 +171,56 @@ TEST_F(GridContactTest, ATriggerInTheGroundMeetsTheMeshWhenItsLayerCollidesWithT
     box->transform().SetPosition({0, 0.3f, 0});
     rt.step(0.02);
     EXPECT_EQ(probe->entered.size(), 2u);
+}
+
+// Triggers leave out Bullet's contact test against a grid mesh and ask only whether they touch
+// it; the reference runs the contact test. Turned boxes and capsules placed in and just out of
+// touch with a few blocks raise the same events both ways.
+TEST_F(GridContactTest, ATriggerMeetsTheBlocksWhenTheReferenceSaysSo) {
+    MeshCollider* blocks = Blocks({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}});
+    std::mt19937 rng(4);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    SceneObject* box = rt.CreateObject("box trigger");
+    auto* b = box->AddComponent<BoxCollider>();
+    b->isTrigger = true;
+    b->size = {0.9f, 0.5f, 1.3f};
+    auto* boxProbe = box->AddComponent<TriggerProbe>();
+    SceneObject* pill = rt.CreateObject("capsule trigger");
+    auto* c = pill->AddComponent<CapsuleCollider>();
+    c->isTrigger = true;
+    c->radius = 0.3f;
+    c->height = 1.2f;
+    auto* pillProbe = pill->AddComponent<TriggerProbe>();
+    int met = 0, apart = 0;
+    for (int i = 0; i < 400; ++i) {
+        // Around the blocks' surface, give or take the triggers' size.
+        const glm::vec3 at(uniform(-1.2f, 2.2f), uniform(-0.9f, 2.0f), uniform(-1.2f, 2.2f));
+        const glm::vec3 turn(uniform(-40, 40), uniform(0, 360), uniform(-40, 40));
+        bool entered[2][2];
+        for (int reference = 0; reference < 2; ++reference) {
+            physics.UseReferenceQueries(reference != 0);
+            box->transform().SetPosition({30, 0, 0});
+            pill->transform().SetPosition({-30, 0, 0});
+            rt.step(0.02);
+            const std::size_t boxBefore = boxProbe->entered.size(), pillBefore = pillProbe->entered.size();
+            box->transform().SetPosition(at);
+            box->transform().SetLocalEulerAngles(turn);
+            pill->transform().SetPosition(at);
+            pill->transform().SetLocalEulerAngles(turn);
+            rt.step(0.02);
+            entered[reference][0] = boxProbe->entered.size() > boxBefore;
+            entered[reference][1] = pillProbe->entered.size() > pillBefore;
+        }
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(entered[0][k], entered[1][k]) << (k ? "capsule" : "box") << " at " << at.x << " " << at.y << " "
+                                                    << at.z;
+            (entered[0][k] ? met : apart) += 1;
+        }
+    }
+    physics.UseReferenceQueries(false);
+    EXPECT_GT(met, 150);
+    EXPECT_GT(apart, 150);
+    for (Collider* other : boxProbe->entered) EXPECT_EQ(other, blocks);
 }
 
 // A sphere nudged into an edge and into a corner of a block from every side: every contact
