@@ -6,6 +6,7 @@
 #include "app/UiSection.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
+#include "creatures/CreatureCensus.h"
 #include "game/ReportSections.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
@@ -18,6 +19,12 @@ std::string WorldFolder() {
     std::string folder = std::filesystem::path(Engine::WorldPath).lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
+}
+
+// By tag, and of those how many stand on the ground and how many are hidden.
+nlohmann::json CreaturesSection(const Runtime& runtime) {
+    const CreatureCensus c = CountCreatures(runtime);
+    return {{"tame", c.tame}, {"hostile", c.hostile}, {"grounded", c.grounded}, {"hidden", c.hidden}};
 }
 
 }  // namespace
@@ -33,8 +40,7 @@ nlohmann::json BuildRunReport(const Runtime& runtime) {
           {"seed", Engine::WorldSeed != 0 ? nlohmann::json(Engine::WorldSeed) : nlohmann::json()},
           {"chunksLoaded", ChunkManager::Chunks.size()}}},
         {"player", nullptr},
-        {"creatures",
-         {{"tame", runtime.FindAllWithTag("Evcil").size()}, {"hostile", runtime.FindAllWithTag("Saldirgan").size()}}},
+        {"creatures", CreaturesSection(runtime)},
         {"ui", UiSection()},
     };
     for (const auto& [name, provider] : ReportSections::All()) {

@@ -5,7 +5,8 @@
 //     "world": { "name": "demo", "folder": "/tmp/Worlds/demo", "seed": 1234, "chunksLoaded": 343 },
 //                                       (seed: null while no terrain has been generated or loaded)
 //     "player": null,                       // until the game registers a "player" section
-//     "creatures": { "tame": 0, "hostile": 0 },    // objects tagged "Evcil" / "Saldirgan"
+//     "creatures": { "tame": 0, "hostile": 0,      // objects tagged "Evcil" / "Saldirgan"
+//                    "grounded": 0, "hidden": 0 },  // of those: standing on ground, model hidden
 //     "ui": { "window": {...}, "elements": [...] } }  // what is on screen (app/UiSection.h)
 //
 // Sections registered in ReportSections are added by name, replacing these defaults.

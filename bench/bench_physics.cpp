@@ -1,8 +1,8 @@
 // Physics on generated terrain (side 16, 3 × 5 × 3 chunks with real colliders): rebuilding a
 // surface chunk after one block edit with its Bullet collider, beside the mesh build alone and
 // the collider shape alone; one voxel raycast of range 5 beside the bare physics ray; one frame
-// of CharacterController.Move on the terrain beside one bare ray; the physics part of one fixed
-// step with the terrain loaded.
+// of CharacterController.Move on the terrain beside one bare ray, with the default step and with
+// the player's step of one block; the physics part of one fixed step with the terrain loaded.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -150,13 +150,14 @@ void BM_VoxelRaycastRange5(benchmark::State& state) {
 }
 BENCHMARK(BM_VoxelRaycastRange5)->Unit(benchmark::kMicrosecond);
 
-void BM_CharacterControllerMoveOnTerrain(benchmark::State& state) {
+void WalkOnTerrain(benchmark::State& state, float stepOffset) {
     Terrain t;
     t.physics.UseReferenceQueries(state.range(0) != 0);  // 1: the baseline, every query in full
     SceneObject* player = t.rt.CreateObject("player");
     player->transform().SetPosition(t.surfacePoint + glm::vec3(0, 1.1f, 0));
     auto* cc = player->AddComponent<CharacterController>();
     cc->radius = 0.4f;
+    cc->stepOffset = stepOffset;
     for (int i = 0; i < 20; ++i) cc->Move({0, -0.2f, 0});
     // One frame at walking speed (5 units per second at 60 frames) with the downward push,
     // turning around every 60 frames so the walk stays on the loaded terrain.
@@ -168,7 +169,12 @@ void BM_CharacterControllerMoveOnTerrain(benchmark::State& state) {
     }
     state.counters["grounded"] = static_cast<double>(grounded) / static_cast<double>(state.iterations());
 }
+
+void BM_CharacterControllerMoveOnTerrain(benchmark::State& state) { WalkOnTerrain(state, 0.3f); }
 BENCHMARK(BM_CharacterControllerMoveOnTerrain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// The same walk with the player's step of one block ("Auto step"), beside the plain one above.
+void BM_CharacterControllerMoveOnTerrainStepUp(benchmark::State& state) { WalkOnTerrain(state, 1.05f); }
+BENCHMARK(BM_CharacterControllerMoveOnTerrainStepUp)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // What every fixed step costs with the terrain loaded: following every collider's transform
 // (none moved) and looking for trigger overlaps (none here), beside one bare ray.

@@ -5,6 +5,7 @@
 #include "creatures/PlayerLookup.h"
 #include "creatures/YaratikYonetimi.h"
 #include "platform/Animator.h"
+#include "platform/Rendering.h"
 #include "platform/Time.h"
 #include "platform/audio/Audio.h"
 #include "platform/physics/CharacterController.h"
@@ -36,11 +37,21 @@ void OyuncuTakipEt::OnFrame() {
         transform().LookAt({goal.x, at.y, goal.z});
         if (_anim) _anim->SetBool("Kosu", true);
         Climb();
+        ShowChaser();
     } else if (d < kStopDistance && saldirisure < 0) {
         saldirisure = kBiteCooldown;
         ++isirmaSayisi;
         Audio::PlayCue(kBiteCue, transform().position());
         if (PlayerSystem* s = FindPlayerStats(target)) s->HasarAl(kBiteDamage);
+    }
+}
+
+// A creature rescued from a fall is hidden until it lands; while it chases it is always seen.
+void OyuncuTakipEt::ShowChaser() {
+    if (creature_) {
+        creature_->ShowModel(true);
+    } else if (Renderer* r = Object().GetComponentInChildren<Renderer>()) {
+        r->enabled = true;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // OyuncuTakipEt: the chase of a provoked hostile creature. Switched off until the creature is
 // hit or touched; then every frame it heads straight at the player at half the distance per
-// second, climbs what stands in its way and bites when it is close.
+// second, climbs what stands in its way, shows its model and bites when it is close.
 #include <string>
 
 #include "platform/Component.h"
@@ -35,6 +35,7 @@ public:
 
 private:
     void Climb();
+    void ShowChaser();
     YaratikYonetimi* creature_ = nullptr;
 };
 

@@ -1,7 +1,11 @@
 #include "creatures/YaratikYonetimi.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "core/Engine.h"
+#include "core/SolidCells.h"
 #include "creatures/OyuncuTakipEt.h"
 #include "creatures/PlayerLookup.h"
 #include "platform/Animator.h"
@@ -90,9 +94,63 @@ void YaratikYonetimi::OnFixedStep() {
     if (p.y < kRescueBelow) {
         transform().SetPosition({p.x, kRescueTo, p.z});
         ShowModel(false);
+        climbed_ = false;
     }
     if (kact) KontrolEt();
     if (kac != 0) transform().SetLocalEulerAngles({0, 0, 0});
+    StandOnGround();
+}
+
+bool YaratikYonetimi::Grounded() const { return kontrol && kontrol->isGrounded(); }
+
+bool YaratikYonetimi::StandingStill() const {
+    return kacissüresi <= 0 && !saldir && !(takipet && takipet->enabled);
+}
+
+// Whether a solid cell (or one not loaded yet, which may be) lies just under the body's feet
+// anywhere under its round bottom.
+bool YaratikYonetimi::Supported(glm::vec3 at) const {
+    const float feet = at.y + kontrol->center.y - kontrol->height * 0.5f;
+    const float below = feet - kLandingProbe * Engine::ChunkScale.y;
+    const float r = kontrol->radius * 0.95f, d = r * 0.7071f;
+    const glm::vec2 around[] = {{0, 0}, {r, 0}, {-r, 0}, {0, r}, {0, -r}, {d, d}, {d, -d}, {-d, d}, {-d, -d}};
+    for (glm::vec2 o : around)
+        if (CellAt({at.x + o.x, below, at.z + o.y}) != CellKind::Free) return true;
+    return false;
+}
+
+// Puts its feet just above `floor` and lets it land there.
+void YaratikYonetimi::PutOn(float floor) {
+    const glm::vec3 p = transform().position();
+    const float feetToOrigin = kontrol->height * 0.5f - kontrol->center.y + kontrol->skinWidth;
+    transform().SetPosition({p.x, floor + feetToOrigin + 0.5f * kLandingProbe, p.z});
+    kontrol->Move({0, -kLandingProbe, 0});
+    climbed_ = false;
+}
+
+void YaratikYonetimi::StandOnGround() {
+    if (!kontrol || !kontrol->Participates()) return;
+    const glm::vec3 p = transform().position();
+    // Standing where it stood at the last look, it is looked at again only now and then (for
+    // blocks placed on it or ground dug away from under it).
+    if (p == restingAt_ && Grounded() && ++sinceSupportCheck_ < kSupportCheckSteps) return;
+    sinceSupportCheck_ = 0;
+    if (CellAt(p) == CellKind::Solid) {
+        // Buried: it fell into ground whose collider was not made yet, or a block was put on it.
+        const int room = std::max(1, static_cast<int>(std::ceil(kontrol->height / Engine::ChunkScale.y - 1e-3f)));
+        const FloorSearch floor = FreeFloorAbove(p, room);
+        if (!floor.found()) {
+            restingAt_ = glm::vec3(std::numeric_limits<float>::quiet_NaN());  // looked at every step until then
+            return;
+        }
+        PutOn(floor.y);
+    } else if (StandingStill() && !climbed_ && (!Grounded() || !Supported(p))) {
+        // Nothing moves it and nothing holds it; one its own climb left in the air stays there,
+        // as its climb rules have it.
+        const FloorSearch floor = FloorBelow(p);
+        if (floor.found()) PutOn(floor.y);
+    }
+    restingAt_ = transform().position();
 }
 
 void YaratikYonetimi::Die() {
@@ -113,7 +171,10 @@ void YaratikYonetimi::Hareket() {
             // origin from any height would tip it onto its nose or its back.
             transform().LookAt({v.x, transform().position().y, v.z});
         }
-        if (kontrol) kontrol->Move({v.x, v.y - kFallPerStep, v.z});
+        if (kontrol) {
+            kontrol->Move({v.x, v.y - kFallPerStep, v.z});
+            if (kontrol->isGrounded()) climbed_ = false;
+        }
         if (_anim) {
             if (kac > 0) {
                 _anim->SetBool("Kosu", true);
@@ -140,6 +201,7 @@ void YaratikYonetimi::Lift(float units) {
     // 0.2 of the way to a point five times as high lifts by the units asked for.
     const glm::vec3 p = transform().position();
     transform().SetPosition(glm::mix(p, p + glm::vec3(0, 5 * units, 0), 0.2f));
+    climbed_ = true;
 }
 
 void YaratikYonetimi::KontrolEt() {

@@ -2,7 +2,11 @@
 // YaratikYonetimi: one creature. Tame ("Evcil") or hostile ("Saldirgan") by its object's tag:
 // health, the fall at spawn, standing still, fleeing when hit (tame), being provoked into the
 // chase (hostile), stepping over obstacles once it has fled, the red hit flash, the fall rescue,
-// and death with the meat drop and the player's experience.
+// and death with the meat drop and the player's experience. It also stands on the ground: one
+// inside a solid block is lifted onto the first free cells of its column that fit it, and one
+// that stands still with nothing under it (not left there by its own obstacle step) is put down
+// on the ground of its column, each once that column is loaded; then it lands, and shows.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,8 @@ public:
     static constexpr int kKillExperience = 100;
     static constexpr double kFlashSeconds = 0.2;
     static constexpr float kDropHeight = 0.5f;
+    static constexpr int kSupportCheckSteps = 25;  // a creature standing still looks under it this often
+    static constexpr float kLandingProbe = 0.1f;   // the short fall that lands a placed creature
     static inline const std::string kTameTag = "Evcil";
     static inline const std::string kHostileTag = "Saldirgan";
     static inline const std::string kPlayerTag = "Player";
@@ -79,13 +85,20 @@ public:
     bool Hostile() const { return Object().tag == kHostileTag; }
     bool Dead() const { return dead_; }
     bool ModelShown() const { return shown_; }
+    bool Grounded() const;
+    // Neither settling, fleeing nor chasing: nothing moves it.
+    bool StandingStill() const;
     PlayerSystem* Stats() const;
+    // Shows or hides every part of its model (the chase shows a hidden chaser).
+    void ShowModel(bool shown);
 
     static void RegisterOperations(Operations<YaratikYonetimi>& ops);
 
 private:
-    void ShowModel(bool shown);
     void Die();
+    void StandOnGround();
+    bool Supported(glm::vec3 at) const;
+    void PutOn(float floor);
     void Lift(float units);
     bool RayHitsOther(glm::vec3 direction, float length) const;
 
@@ -97,6 +110,9 @@ private:
     AudioSource* voice_ = nullptr;
     bool shown_ = true;
     bool dead_ = false;
+    glm::vec3 restingAt_{std::numeric_limits<float>::quiet_NaN()};  // where it was last seen standing
+    int sinceSupportCheck_ = 0;
+    bool climbed_ = false;  // its obstacle step lifted it since it last stood on something
 };
 
 }  // namespace kv

@@ -60,7 +60,8 @@ void BuildButtons(Hud& h) {
 
     h.jump = AddButton(canvas, "Jump", UiRect::At(kBottomRight, {-196, 36}, {-36, 196}), "Jump");
     h.jump->Object().tag = "Jump";
-    h.jump->onPress = OnPlayer<MobilePlayerMovement>("Jump");
+    // Held, it keeps jumping at every landing.
+    Hold(*h.jump, OnPlayer<MobilePlayerMovement>("JumpHold"), OnPlayer<MobilePlayerMovement>("JumpRelease"));
     // Fly mode shows these two where the jump button was.
     h.flyUp = AddButton(canvas, "Fly up", UiRect::At(kBottomRight, {-196, 120}, {-36, 196}), "Fly up");
     h.flyUp->Object().tag = "Yukari";

@@ -1,5 +1,6 @@
 #include "game/HudSettingsPanel.h"
 
+#include "game/HudAutoStep.h"
 #include "game/HudWidgets.h"
 #include "game/Sounds.h"
 #include "menus/MainMenuButton.h"
@@ -69,6 +70,8 @@ SettingsPanel BuildSettingsPanel(SceneObject& canvas) {
     p.resume->onClick = look("OpenSettings");
     p.sound = BuildMuteToggle(*p.root);
     PlaceInNextRow(p, *p.sound);
+    p.autoStep = BuildAutoStepToggle(*p.root);
+    PlaceInNextRow(p, *p.autoStep);
     p.mainMenu = AddMainMenuButton(*p.root);
     PlaceInNextRow(p, *p.mainMenu);
     p.exit = AddSettingsPanelButton(p, "Exit", "Exit");

@@ -1,6 +1,6 @@
 #pragma once
 // The settings panel of the game HUD: look sensitivity (slider with its value), fly mode, save,
-// resume and exit. It is shown and hidden through its CanvasGroup by the camera's MouseLook.
+// resume, sound, auto step, main menu and exit. It is shown and hidden through its CanvasGroup by the camera's MouseLook.
 // Other screens add their own buttons below the built-in ones with AddSettingsPanelButton.
 #include <string>
 
@@ -21,6 +21,7 @@ struct SettingsPanel {
     Button* save = nullptr;
     Button* resume = nullptr;
     Button* sound = nullptr;     // the sound switch, stored in the preferences
+    Button* autoStep = nullptr;  // "Auto step", the player's setting, stored in the preferences
     Button* mainMenu = nullptr;  // saves at once and goes back to the menu
     Button* exit = nullptr;
     int rows = 0;  // button rows in use

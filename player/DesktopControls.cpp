@@ -89,8 +89,10 @@ void DesktopControls::Keys(MobilePlayerMovement* movement, MouseLook* look) {
     for (int k = 1; k <= 9; ++k)
         if (Input::KeyPressed('0' + k)) PickSlot(static_cast<std::size_t>(k - 1));
     if (!movement) return;
+    // A held space keeps jumping at every landing; its release ends that in either mode.
+    if (jumpingByKey_ && !Input::KeyHeld(kSpace)) movement->JumpRelease(), jumpingByKey_ = false;
     if (!movement->FlyMode()) {
-        if (Input::KeyPressed(kSpace)) movement->Jump();
+        if (Input::KeyPressed(kSpace)) movement->JumpHold(), jumpingByKey_ = true;
         return;
     }
     // In the air space rises and Left Shift sinks, as the fly buttons do while held; only the

@@ -3,8 +3,8 @@
 // the mouse for looking; Esc gives it back, and Esc again opens the settings panel. While the
 // mouse is captured the left button removes and the right button places the block at the screen
 // centre (the cursor events of CameraEventsSender, which are held back otherwise, so a touch or
-// a click on the HUD never edits the world). Space jumps (flies up in fly mode, Left Shift flies
-// down), R switches a speed boost, 1-9 pick the first nine hotbar slots.
+// a click on the HUD never edits the world). Space jumps, and held keeps jumping (flies up in fly
+// mode, Left Shift flies down), R switches a speed boost, 1-9 pick the first nine hotbar slots.
 // Sits on the player object, before CameraEventsSender, so the cursor gate is set for its frame.
 #include <vector>
 
@@ -46,6 +46,7 @@ private:
     bool cursorEvents_ = false;  // the engine's setting as the scene loaded it
     float walkSpeed_ = 0;
     bool risingByKey_ = false, sinkingByKey_ = false;  // a fly key is down
+    bool jumpingByKey_ = false;                          // space is down in walk mode
 };
 
 }  // namespace kv

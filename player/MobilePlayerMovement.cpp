@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "content/storage/ChunkDataFiles.h"
-#include "core/Chunk.h"
-#include "core/ChunkManager.h"
 #include "core/Engine.h"
-#include "core/Voxel.h"
+#include "core/SolidCells.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -37,21 +34,6 @@ void SetShown(Component* c, bool shown) {
     if (c) c->Object().SetActive(shown);
 }
 
-enum class Cell { Free, Solid, Unknown };
-
-// What the voxel world holds at a world position, as far as a body standing there is concerned.
-Cell CellAt(glm::vec3 p) {
-    const Index ci = Engine::PositionToChunkIndex(p);
-    Chunk* c = ChunkManager::GetChunkComponent(ci);
-    if (!c) return std::abs(ci.y) > Engine::HeightRange ? Cell::Free : Cell::Unknown;  // above the world
-    if (!c->VoxelsDone) return Cell::Unknown;
-    const std::uint16_t id = c->GetVoxel(c->PositionToVoxelIndex(p));
-    if (id == Chunk::kNotLoaded) return Cell::Unknown;
-    if (id == 0 || id >= Engine::Blocks.size() || !Engine::Blocks[id]) return Cell::Free;  // bad ids mesh as air
-    const Voxel* type = Engine::GetVoxelType(id);
-    return type && type->VColliderType != ColliderType::none ? Cell::Solid : Cell::Free;
-}
-
 }  // namespace
 
 void MobilePlayerMovement::RegisterOperations(Operations<MobilePlayerMovement>& ops) {
@@ -60,6 +42,9 @@ void MobilePlayerMovement::RegisterOperations(Operations<MobilePlayerMovement>& 
     ops.Add("Asagi", &MobilePlayerMovement::Asagi);
     ops.Add("AsagiFalse", &MobilePlayerMovement::AsagiFalse);
     ops.Add("Jump", &MobilePlayerMovement::Jump);
+    ops.Add("JumpHold", &MobilePlayerMovement::JumpHold);
+    ops.Add("JumpRelease", &MobilePlayerMovement::JumpRelease);
+    ops.Add("AutoStep", &MobilePlayerMovement::AutoStep);
     ops.Add("ziplatemizle", &MobilePlayerMovement::ziplatemizle);
     ops.Add("Ac", &MobilePlayerMovement::Ac);
     ops.Add("Basla", &MobilePlayerMovement::Basla);
@@ -91,6 +76,7 @@ void MobilePlayerMovement::OnStart() {
     Time::vSync = true;
     Time::targetFrameRate = 60;
     ch = Object().GetComponent<FirstPersonMotor>();
+    autoStep = StoredAutoStep();
 
     glm::vec3 stored(Prefs::GetFloat("PX"), Prefs::GetFloat("PY"), Prefs::GetFloat("PZ"));
     if (stored.x == 0 && stored.y == 0 && stored.z == 0) {
@@ -120,11 +106,30 @@ void MobilePlayerMovement::FaceCameraYaw() {
     if (view) transform().SetEulerAngles({0, view->eulerAngles().y, 0});
 }
 
+bool MobilePlayerMovement::StoredAutoStep() { return Prefs::GetInt(kAutoStepKey, 1) != 0; }
+
+// Only walking steps up a whole block; flying keeps the controller's own step.
+void MobilePlayerMovement::UseStepHeight(bool walking) {
+    if (!cont) return;
+    if (ownStepOffset_ < 0) ownStepOffset_ = cont->stepOffset;
+    cont->stepOffset = walking && autoStep ? std::max(kAutoStepHeight, ownStepOffset_) : ownStepOffset_;
+}
+
+// The view drops back by what the body stepped up and rises after it over kStepEaseSeconds.
+void MobilePlayerMovement::EaseView(float dt, float steppedUp) {
+    viewLag_ = std::max(0.0f, viewLag_ - viewEaseRate_ * dt);
+    if (steppedUp > kUnseenStep) {
+        viewLag_ = std::min(viewLag_ + steppedUp, 2 * kAutoStepHeight);
+        viewEaseRate_ = viewLag_ / kStepEaseSeconds;
+    }
+}
+
 void MobilePlayerMovement::Walk() {
     SetShown(jump, true);
     if (ch) ch->enabled = true;
     SetShown(yukari, false);
     SetShown(asagi, false);
+    UseStepHeight(true);
 
     h = Input::Axis("Horizontal");
     v = Input::Axis("Vertical");
@@ -135,6 +140,11 @@ void MobilePlayerMovement::Walk() {
         if (panel) panel->SetActive(false);
         if (cont->enabled) landed_ = true;
     }
+    if (ch) {
+        // A held jump raises the flag again once it was cleared; the motor jumps at each landing.
+        if (jumpHeld && !ch->inputJump) Jump();
+        ch->holdJump = jumpHeld;
+    }
     if (ch && ch->inputJump)
         yVel = 0;
     else
@@ -143,6 +153,7 @@ void MobilePlayerMovement::Walk() {
     glm::vec3 move = transform().TransformDirection(vel);
     move.y = yVel;
     if (cont) cont->Move(move);
+    EaseView(dt, cont ? cont->lastStepUp() : 0);
     Basla();
 
     const glm::vec3 p = transform().position();
@@ -155,11 +166,14 @@ void MobilePlayerMovement::Fly() {
     SetShown(yukari, true);
     SetShown(asagi, true);
 
+    UseStepHeight(false);
+
     h = Input::Axis("Horizontal");
     v = Input::Axis("Vertical");
     vel = glm::vec3(h, 0, v) * static_cast<float>(Time::frameTime) * kFlySpeed;
     FaceCameraYaw();
     if (cont) cont->Move(transform().TransformDirection(vel));
+    EaseView(static_cast<float>(Time::frameTime), 0);
 
     glm::vec3 p = transform().position();
     if (asagibasti && p.y > carpmay) p.y -= kFlyStep;
@@ -173,25 +187,14 @@ void MobilePlayerMovement::Fly() {
 // player is inside the ground (lifted now, or waiting for the column's chunks to load).
 bool MobilePlayerMovement::LiftOutOfGround() {
     const glm::vec3 p = transform().position();
-    if (CellAt(p) != Cell::Solid) return false;
-    const Chunk* c = ChunkManager::GetChunkComponent(Engine::PositionToChunkIndex(p));
-    const float step = Engine::ChunkScale.y;
-    glm::vec3 cell = c->VoxelIndexToPosition(c->PositionToVoxelIndex(p));
-    cell.x = p.x, cell.z = p.z;
-    const int limit = (2 * Engine::HeightRange + 3) * std::max(Engine::ChunkSideLength, 1);
-    for (int i = 0; i < limit; ++i) {
-        cell.y += step;
-        const Cell state = CellAt(cell);
-        if (state == Cell::Unknown) return true;  // the column above is not loaded yet
-        if (state == Cell::Solid) continue;
-        const float feet = cell.y - 0.5f * step;
-        const float feetToOrigin = cont ? cont->height * 0.5f - cont->center.y + cont->skinWidth : 1.0f;
-        const glm::vec3 to(p.x, feet + feetToOrigin + kStartLift, p.z);
-        Log::Info("Player started inside the ground at y " + std::to_string(p.y) + "; lifted to y " +
-                  std::to_string(to.y));
-        transform().SetPosition(to);
-        return true;
-    }
+    if (CellAt(p) != CellKind::Solid) return false;
+    const FloorSearch floor = FreeFloorAbove(p);
+    if (!floor.found()) return true;  // the column above is not loaded yet
+    const float feetToOrigin = cont ? cont->height * 0.5f - cont->center.y + cont->skinWidth : 1.0f;
+    const glm::vec3 to(p.x, floor.y + feetToOrigin + kStartLift, p.z);
+    Log::Info("Player started inside the ground at y " + std::to_string(p.y) + "; lifted to y " +
+              std::to_string(to.y));
+    transform().SetPosition(to);
     return true;
 }
 
@@ -219,6 +222,22 @@ void MobilePlayerMovement::Ac() {
 void MobilePlayerMovement::Jump() {
     if (ch) ch->inputJump = true;
     CallLater("ziplatemizle", kJumpHold);
+}
+
+void MobilePlayerMovement::JumpHold() {
+    Jump();
+    jumpHeld = true;
+}
+
+void MobilePlayerMovement::JumpRelease() {
+    jumpHeld = false;
+    if (ch) ch->holdJump = false;
+}
+
+void MobilePlayerMovement::AutoStep() {
+    autoStep = !autoStep;
+    Prefs::SetInt(kAutoStepKey, autoStep ? 1 : 0);
+    Log::Info(autoStep ? "Auto step on" : "Auto step off");
 }
 
 void MobilePlayerMovement::ziplatemizle() {

@@ -4,6 +4,10 @@
 // places the player at the stored position, follows the ground height under the player, brings
 // back a player who fell out of the world, saves the world from the save button and asks for
 // creatures at start and whenever the player has gone far from the last place it did.
+//
+// Walking steps up onto a rise of one block without a jump while "Auto step" is on (stored as
+// the preference "AutoStep", on unless 0), the view easing up after the body; a held jump (the
+// key or the button) jumps again at every landing.
 #include <string>
 
 #include <glm/glm.hpp>
@@ -33,6 +37,10 @@ public:
     static constexpr double kGroundDelay = 2;
     static constexpr double kJumpHold = 1;
     static constexpr double kSaveTextTime = 3;
+    static constexpr float kAutoStepHeight = 1.05f;  // one block and a little
+    static constexpr float kStepEaseSeconds = 0.1f;  // the view follows a step up this long
+    static constexpr float kUnseenStep = 0.05f;      // smaller steps are not eased
+    static inline const std::string kAutoStepKey = "AutoStep";  // int preference: 0 = off
     static inline const std::string kDefaultWorld = "World";
     static inline const std::string kSavedText = "World Saved Succesfully!";
     static inline const std::string kNotSavedText = "The world was not saved!";  // the log says why
@@ -66,6 +74,9 @@ public:
     SceneObject* tavuk = nullptr;
     SceneObject* iskelet = nullptr;
 
+    bool autoStep = true;  // read from the preferences at start
+    bool jumpHeld = false;  // the jump key or button is held
+
     int dogmaCagrisi = 0;    // YaratikDogma calls so far (run reports and tests read it)
     int doganYaratik = 0;    // creatures it has made so far
 
@@ -80,6 +91,9 @@ public:
     void Asagi() { asagibasti = true; }
     void AsagiFalse() { asagibasti = false; }
     void Jump();
+    void JumpHold();     // the button or key went down: a jump now and at every landing
+    void JumpRelease();  // ... and up again
+    void AutoStep();     // switches "Auto step" and stores it
     void ziplatemizle();
     void Ac();
     void Basla();
@@ -90,6 +104,10 @@ public:
     void YaratikDogma(int dogmasayi);
 
     bool FlyMode() const;  // the camera's fly-mode flag
+    // How far the view is still below the head after a step up; it eases to 0.
+    float ViewLag() const { return viewLag_; }
+
+    static bool StoredAutoStep();
 
     // A world chosen on the command line or in the menu is kept; only a blank name falls back.
     static void UseDefaultWorldIfNoneChosen();
@@ -101,8 +119,13 @@ private:
     void Fly();
     void FaceCameraYaw();
     bool LiftOutOfGround();
+    void UseStepHeight(bool walking);
+    void EaseView(float dt, float steppedUp);
 
     bool landed_ = false;  // stood on ground once: no more checks for a buried start
+    float ownStepOffset_ = -1;  // the controller's step height as made (< 0: not read yet)
+    float viewLag_ = 0;
+    float viewEaseRate_ = 0;  // units per second
 };
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "platform/Runtime.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Widgets.h"
+#include "player/MobilePlayerMovement.h"
 
 namespace kv {
 
@@ -50,7 +51,12 @@ void MouseLook::OnFrame() {
         sensitivityX = sensitivityY = usersensx->value;
         if (xdeger) xdeger->text = std::to_string(static_cast<int>(usersensx->value));
     }
-    if (pl) transform().SetPosition(pl->transform().position() + glm::vec3(0, kHeadHeight, 0));
+    if (pl) {
+        // After a step up the view follows the body a moment later.
+        const auto* movement = pl->GetComponent<MobilePlayerMovement>();
+        const float lag = movement ? movement->ViewLag() : 0.0f;
+        transform().SetPosition(pl->transform().position() + glm::vec3(0, kHeadHeight - lag, 0));
+    }
 
     const float mouseX = Input::Axis("Mouse X");
     switch (axes) {

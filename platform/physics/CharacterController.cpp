@@ -18,7 +18,9 @@ namespace {
 constexpr float kGroundNormalY = 0.5f;  // contacts this far below the centre count as ground
 
 // The closest blocking hit of a sweep; hits on surfaces the motion leaves are ignored, so a
-// capsule resting against a wall or a floor can slide along it.
+// capsule resting against a wall or a floor can slide along it. On a mesh of block faces the hit
+// reports the face the motion meets (see GridMeshShape), so an edge is a step or a wall, never a
+// slope to be thrown along.
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const Collider& self, const btVector3& from, const btVector3& to)
         : ClosestConvexResultCallback(from, to), self(self), dir((to - from).normalized()) {}
@@ -30,9 +32,20 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
         return c && bt::Touches(self, *c);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (n.fuzzyZero() || n.dot(dir) > -1e-4f) return m_closestHitFraction;
+        const btMatrix3x3& basis = r.m_hitCollisionObject->getWorldTransform().getBasis();
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : basis * r.m_hitNormalLocal;
+        if (n.fuzzyZero()) return m_closestHitFraction;
+        // Every shape of the custom concave type here is a grid.
+        const btCollisionShape* shape = r.m_hitCollisionObject->getCollisionShape();
+        const auto* grid = shape->getShapeType() == CUSTOM_CONCAVE_SHAPE_TYPE ? static_cast<const GridMeshShape*>(shape) : nullptr;
+        if (grid && grid->BlockFaces()) {
+            btVector3 face;
+            if (!GridMeshShape::FaceAgainst(basis.transpose() * n, basis.transpose() * dir, face))
+                return m_closestHitFraction;
+            n = basis * face;
+        } else if (n.dot(dir) > -1e-4f) {
+            return m_closestHitFraction;
+        }
         m_closestHitFraction = r.m_hitFraction;
         m_hitCollisionObject = r.m_hitCollisionObject;
         m_hitNormalWorld = n.normalized();
@@ -203,7 +216,8 @@ struct CharacterController::Nearby {
 struct CharacterController::Slide {
     glm::vec3 end{0};
     std::uint8_t flags = CollidedNone;
-    float groundY = 0;  // normal y of the flattest ground touched
+    float groundY = 0;                      // normal y of the flattest ground touched
+    const btCollisionObject* ground = nullptr;  // what that ground is
 };
 
 std::unique_ptr<btCollisionShape> CharacterController::BuildShape(glm::vec3 scale, glm::vec3& offset) {
@@ -238,7 +252,7 @@ void CharacterController::FindNearby(glm::vec3 centre, float reach, float rise, 
 }
 
 bool CharacterController::SweepClosest(glm::vec3 from, glm::vec3 to, float& fraction, glm::vec3& normal,
-                                       const Nearby& near) const {
+                                       const Nearby& near, const btCollisionObject** hit) const {
     if (glm::length(to - from) < 1e-7f) return false;
     const auto* shape = static_cast<const btConvexShape*>(Body()->getCollisionShape());
     btTransform a(btQuaternion::getIdentity(), bt::ToBt(from)), b(btQuaternion::getIdentity(), bt::ToBt(to));
@@ -280,6 +294,7 @@ bool CharacterController::SweepClosest(glm::vec3 from, glm::vec3 to, float& frac
     if (!cb.hasHit()) return false;
     fraction = cb.m_closestHitFraction;
     normal = bt::ToGlm(cb.m_hitNormalWorld);
+    if (hit) *hit = cb.m_hitCollisionObject;
     return true;
 }
 
@@ -296,8 +311,9 @@ CharacterController::Slide CharacterController::SlideMove(glm::vec3 from, glm::v
         const glm::vec3 dir = remaining / len;
         float f = 0;
         glm::vec3 n(0);
+        const btCollisionObject* hit = nullptr;
         // The sweep reaches one skin width further so that resting contact is seen.
-        if (!SweepClosest(s.end, s.end + dir * (len + skinWidth), f, n, near)) {
+        if (!SweepClosest(s.end, s.end + dir * (len + skinWidth), f, n, near, &hit)) {
             s.end += remaining;
             break;
         }
@@ -305,6 +321,7 @@ CharacterController::Slide CharacterController::SlideMove(glm::vec3 from, glm::v
         s.end += dir * travel;
         if (n.y >= kGroundNormalY) {
             s.flags |= CollidedBelow;
+            if (n.y >= s.groundY) s.ground = hit;
             s.groundY = std::max(s.groundY, n.y);
         } else if (n.y <= -kGroundNormalY) {
             s.flags |= CollidedAbove;
@@ -340,8 +357,18 @@ glm::vec3 CharacterController::Depenetrate(glm::vec3 centre, const Nearby& near)
         body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
         if (near.Covers(lo, hi)) {
             // Only what overlaps the capsule's box can be entered; the broadphase finds no other.
-            for (const Nearby::Entry& e : near.entries)
-                if (BoxesOverlap(lo, hi, e.lo, e.hi)) world.contactPairTest(body, e.object, cb);
+            for (const Nearby::Entry& e : near.entries) {
+                if (!BoxesOverlap(lo, hi, e.lo, e.hi)) continue;
+                if (e.grid) {
+                    // Most steps the capsule's box holds none of a mesh's triangles: it rests a
+                    // skin width off them. The contact test's set-up is then left out.
+                    btVector3 meshLo, meshHi;
+                    body->getCollisionShape()->getAabb(e.object->getWorldTransform().inverseTimes(body->getWorldTransform()),
+                                                       meshLo, meshHi);
+                    if (!e.grid->AnyTriangleIn(meshLo, meshHi)) continue;
+                }
+                world.contactPairTest(body, e.object, cb);
+            }
         } else {
             world.contactTest(body, cb);
         }
@@ -356,6 +383,7 @@ void CharacterController::PlaceBody() {
 }
 
 std::uint8_t CharacterController::Move(glm::vec3 motion) {
+    steppedUp_ = 0;
     if (!Participates()) return flags_ = CollidedNone;
     Transform& t = transform();
     if (!std::isfinite(motion.x) || !std::isfinite(motion.y) || !std::isfinite(motion.z)) return flags_;
@@ -374,12 +402,20 @@ std::uint8_t CharacterController::Move(glm::vec3 motion) {
     const float reach = glm::length(motion) + 2 * std::max(skinWidth, 0.0f) + 0.02f;
     FindNearby(t.position() + offset, reach, std::max(stepOffset, 0.0f), near);
     const glm::vec3 start = Depenetrate(t.position() + offset, near);
+    if (motion == glm::vec3(0)) {
+        // Moved by nothing, it touches what it touched: a standing body stays grounded.
+        near.entries.clear();
+        t.SetPosition(start - offset);
+        PlaceBody();
+        return flags_;
+    }
     Slide s = SlideMove(start, motion, 4, near);
 
     const glm::vec3 flat = Horizontal(motion);
     const bool blocked = glm::length(Horizontal(s.end - start)) < glm::length(flat) - 1e-4f;
     if (stepOffset > 0 && blocked && motion.y <= 0 && (grounded_ || (s.flags & CollidedBelow))) {
-        // Step up, across, then down again; kept only if it lands on walkable ground further on.
+        // Step up, across, then down again; kept only if it lands on walkable ground further on
+        // that is not another controller (nobody climbs onto a creature).
         float f = 1;
         glm::vec3 n(0);
         const glm::vec3 up(0, stepOffset, 0);
@@ -391,7 +427,10 @@ std::uint8_t CharacterController::Move(glm::vec3 motion) {
         Slide down = SlideMove(across.end, glm::vec3(0, -drop, 0), 1, near);
         const float minSteepY = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
         const float gained = glm::length(Horizontal(across.end - start)) - glm::length(Horizontal(s.end - start));
-        if ((down.flags & CollidedBelow) && down.groundY >= minSteepY - 1e-4f && gained > 1e-3f) {
+        const Collider* ground = down.ground ? bt::ColliderOf(down.ground) : nullptr;
+        if ((down.flags & CollidedBelow) && down.groundY >= minSteepY - 1e-4f && gained > 1e-3f &&
+            !dynamic_cast<const CharacterController*>(ground)) {
+            steppedUp_ = std::max(0.0f, down.end.y - start.y);
             s.end = down.end;
             s.flags = static_cast<std::uint8_t>((across.flags & ~CollidedBelow) | CollidedBelow);
         }

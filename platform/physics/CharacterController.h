@@ -26,11 +26,14 @@ public:
     float skinWidth = 0.02f;   // gap kept to surfaces
 
     // Moves by `motion` (world units) and returns what was touched; a disabled controller or one
-    // on an inactive object does not move.
+    // on an inactive object does not move. A move by nothing only pushes the body out of what it
+    // is inside and keeps the last move's flags.
     std::uint8_t Move(glm::vec3 motion);
 
     bool isGrounded() const { return grounded_; }
     std::uint8_t collisionFlags() const { return flags_; }
+    // How far the last Move stepped up onto a ledge (0 when it did not).
+    float lastStepUp() const { return steppedUp_; }
 
     void Refresh() { MarkShapeDirty(); }
 
@@ -43,12 +46,14 @@ private:
     struct Nearby;
     void FindNearby(glm::vec3 centre, float reach, float rise, Nearby& out) const;
     Slide SlideMove(glm::vec3 from, glm::vec3 motion, int passes, const Nearby& near) const;
-    bool SweepClosest(glm::vec3 from, glm::vec3 to, float& fraction, glm::vec3& normal, const Nearby& near) const;
+    bool SweepClosest(glm::vec3 from, glm::vec3 to, float& fraction, glm::vec3& normal, const Nearby& near,
+                      const btCollisionObject** hit = nullptr) const;
     glm::vec3 Depenetrate(glm::vec3 centre, const Nearby& near) const;
     void PlaceBody();
 
     bool grounded_ = false;
     std::uint8_t flags_ = CollidedNone;
+    float steppedUp_ = 0;
 };
 
 }  // namespace kv

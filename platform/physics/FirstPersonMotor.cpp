@@ -21,7 +21,7 @@ void FirstPersonMotor::OnFrame() {
     if (controller_->isGrounded()) {
         jumping_ = false;
         verticalSpeed_ = std::max(verticalSpeed_, 0.0f);
-        if (inputJump && Time::gameTime - jumpRequested_ <= jumpBufferTime) {
+        if (inputJump && (holdJump || Time::gameTime - jumpRequested_ <= jumpBufferTime)) {
             verticalSpeed_ = std::sqrt(2 * gravity * jumpHeight);
             jumpRequested_ = -1e9;  // one jump per raising of the flag
             jumping_ = true;

@@ -11,8 +11,44 @@ namespace {
 constexpr int kCellsPerAxis = 16;  // across the longest side: one cell per voxel of a chunk
 constexpr int kMaxPad = 2;         // triangles reaching further go to the large list
 constexpr int kWalkAbove = 512;    // cells under a ray's box from which its path is walked instead
+// A contact normal leaning this little towards a face does not touch it: Bullet's normals on a
+// face are that noisy, and a corner's lean towards its faces is more than twice this.
+constexpr float kLean = 0.1f;
+
+// Whether a triangle lies square to the axes: its corners share one coordinate exactly, as the
+// faces of blocks do.
+bool SquareToAxes(const btVector3& a, const btVector3& b, const btVector3& c) {
+    for (int k = 0; k < 3; ++k)
+        if (a[k] == b[k] && b[k] == c[k]) return true;
+    return false;
+}
 
 }  // namespace
+
+btVector3 GridMeshShape::NearestFace(const btVector3& n) {
+    const int a = n.absolute().maxAxis();
+    btVector3 face(0, 0, 0);
+    face[a] = n[a] < 0 ? -1 : 1;
+    return face;
+}
+
+bool GridMeshShape::FaceAgainst(const btVector3& n, const btVector3& dir, btVector3& face) {
+    const float len = n.length();
+    if (!(len > 0)) return false;
+    float best = -1e-4f;  // as the sweeps': a face the motion runs along is not met
+    bool found = false;
+    for (int a = 0; a < 3; ++a) {
+        if (std::abs(n[a]) < kLean * len) continue;
+        const float s = n[a] < 0 ? -1.0f : 1.0f;
+        if (s * dir[a] < best) {
+            best = s * dir[a];
+            face.setValue(0, 0, 0);
+            face[a] = s;
+            found = true;
+        }
+    }
+    return found;
+}
 
 GridMeshShape::GridMeshShape(std::span<const glm::vec3> vertices, const std::vector<std::span<const int>>& lists,
                              glm::vec3 scale) {
@@ -39,6 +75,7 @@ GridMeshShape::GridMeshShape(std::span<const glm::vec3> vertices, const std::vec
     }
     triangleCount_ = static_cast<int>(all.size());
     if (all.empty()) return;
+    blockFaces_ = std::all_of(all.begin(), all.end(), [](const Tri& t) { return SquareToAxes(t.v[0], t.v[1], t.v[2]); });
 
     min_ = max_ = all[0].v[0];
     for (const Tri& t : all)
@@ -126,6 +163,28 @@ void GridMeshShape::processAllTriangles(btTriangleCallback* callback, const btVe
             for (std::uint32_t i = b; i < e; ++i) report(tris_[i]);
         }
     for (const Tri& t : large_) report(t);
+}
+
+bool GridMeshShape::AnyTriangleIn(const btVector3& lo, const btVector3& hi) const {
+    if (triangleCount_ == 0) return false;
+    for (int a = 0; a < 3; ++a)
+        if (lo[a] > max_[a] || hi[a] < min_[a]) return false;
+    for (const Tri& t : large_)
+        if (Overlaps(t, lo, hi)) return true;
+    int from[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+        from[a] = std::max(0, CellOf(lo[a], a) - pad_);
+        to[a] = std::min(dims_[a] - 1, CellOf(hi[a], a) + pad_);
+    }
+    for (int z = from[2]; z <= to[2]; ++z)
+        for (int y = from[1]; y <= to[1]; ++y) {
+            const std::size_t row = static_cast<std::size_t>(dims_[0]) * (y + static_cast<std::size_t>(dims_[1]) * z);
+            const std::uint32_t b = cellStart_[row + static_cast<std::size_t>(from[0])];
+            const std::uint32_t e = cellStart_[row + static_cast<std::size_t>(to[0]) + 1];
+            for (std::uint32_t i = b; i < e; ++i)
+                if (Overlaps(tris_[i], lo, hi)) return true;
+        }
+    return false;
 }
 
 void GridMeshShape::VisitAround(btTriangleCallback& cb, const int cell[3]) const {

@@ -5,6 +5,8 @@
 
 #include "platform/Log.h"
 #include "platform/physics/BulletConvert.h"
+#include "platform/physics/GridContactAlgorithm.h"
+#include "platform/physics/GridMeshShape.h"
 
 namespace kv {
 namespace {
@@ -128,6 +130,7 @@ bool PlainlyApart(const btCollisionObject& a, const btCollisionObject& b) {
     b.getCollisionShape()->getAabb(b.getWorldTransform(), bLo, bHi);
     for (int i = 0; i < 3; ++i)
         if (aLo[i] > bHi[i] + kSlack || bLo[i] > aHi[i] + kSlack) return true;
+
     const btCollisionObject* box = &a;
     const btCollisionObject* capsule = &b;
     if (box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) std::swap(box, capsule);
@@ -152,16 +155,23 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     const Collider& trigger;
     const btCollisionObject* self;
     bool reference;
-    std::vector<Collider*> found;
+    mutable std::vector<Collider*> found;  // grid meshes are met in needsCollision
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        // Bullet's contact test takes this shape type for its signed-distance shape and would read
-        // a grid mesh as one (a box trigger in the ground crashed): grid meshes are never contacts
-        // of a trigger.
-        if (o->getCollisionShape()->getShapeType() == CUSTOM_CONCAVE_SHAPE_TYPE) return false;
-        const Collider* c = bt::ColliderOf(o);
-        return c && bt::Touches(trigger, *c) && (reference || !PlainlyApart(*self, *o));
+        Collider* c = bt::ColliderOf(o);
+        if (!c || !bt::Touches(trigger, *c) || (!reference && PlainlyApart(*self, *o))) return false;
+        if (!reference && o->getCollisionShape()->getShapeType() == CUSTOM_CONCAVE_SHAPE_TYPE &&
+            self->getCollisionShape()->isConvex()) {
+            // A grid mesh (every shape of that type here): touching is all a trigger asks, which
+            // GJK tells without the penetration depths of the contact test.
+            if (ConvexTouchesGrid(*static_cast<const btConvexShape*>(self->getCollisionShape()), self->getWorldTransform(),
+                                  *static_cast<const GridMeshShape*>(o->getCollisionShape()), o->getWorldTransform()) &&
+                std::find(found.begin(), found.end(), c) == found.end())
+                found.push_back(c);
+            return false;
+        }
+        return true;
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                              const btCollisionObjectWrapper* b, int, int) override {
@@ -187,6 +197,7 @@ void Deliver(SceneObject& to, Collider& other) {
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(&runtime) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    RegisterGridContacts(*dispatcher_);  // chunk meshes are triangles, not a distance field
     // Queries walk the broadphase tree; no pair list is kept because nothing simulates.
     pairs_ = std::make_unique<btNullPairCache>();
     auto broadphase = std::make_unique<btDbvtBroadphase>(pairs_.get());

@@ -89,7 +89,7 @@ TEST_F(HeadlessRunTest, TheReportDescribesTheWorldItRan) {
     EXPECT_EQ(std::to_string(world["seed"].get<int>()), ReadFile(dir + "/Worlds/reported/seed"));
     EXPECT_GT(world["chunksLoaded"].get<int>(), 0);
     EXPECT_TRUE(report["player"].is_null());
-    EXPECT_EQ(report["creatures"], (nlohmann::json{{"tame", 0}, {"hostile", 0}}));
+    EXPECT_EQ(report["creatures"], (nlohmann::json{{"tame", 0}, {"hostile", 0}, {"grounded", 0}, {"hidden", 0}}));
     // Nothing is left beside the report (it is written through a temporary file).
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().find("report") == 0;

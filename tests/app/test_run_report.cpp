@@ -1,5 +1,5 @@
 // The run report built in the process: the world part from the engine, creature counts from
-// tags, and sections the game layer registers.
+// tags (with those standing and those hidden), and sections the game layer registers.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,11 +10,16 @@
 #include "app/RunReport.h"
 #include "core/ChunkManager.h"
 #include "core/Engine.h"
+#include "creatures/YaratikYonetimi.h"
 #include "game/ReportSections.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Rendering.h"
 #include "platform/Runtime.h"
 #include "tests/support/TempFolder.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace kv {
 namespace {
@@ -60,7 +65,30 @@ TEST_F(RunReportTest, WithoutAPlayerSectionThePlayerIsNullAndCreaturesAreCounted
     nlohmann::json r = BuildRunReport(rt);
     EXPECT_TRUE(r.contains("player"));
     EXPECT_TRUE(r["player"].is_null());
-    EXPECT_EQ(r["creatures"], (nlohmann::json{{"tame", 2}, {"hostile", 1}}));
+    EXPECT_EQ(r["creatures"], (nlohmann::json{{"tame", 2}, {"hostile", 1}, {"grounded", 0}, {"hidden", 0}}));
+}
+
+// Creatures on a floor and one falling beside it: how many stand, how many are hidden.
+TEST_F(RunReportTest, CreaturesStandingOnTheGroundAndHiddenOnesAreCounted) {
+    PhysicsWorld physics(rt);
+    SceneObject* floor = rt.CreateObject("floor");
+    floor->transform().SetPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {20, 1, 20};
+    auto creature = [&](const char* tag, glm::vec3 at) {
+        SceneObject* c = rt.CreateObject("creature");
+        c->tag = tag;
+        c->transform().SetPosition(at);
+        c->AddComponent<CharacterController>()->height = 1.2f;
+        c->AddComponent<Renderer>();
+        return c->AddComponent<YaratikYonetimi>();
+    };
+    creature("Evcil", {0, 3, 0});
+    creature("Saldirgan", {3, 3, 0});
+    YaratikYonetimi* away = creature("Evcil", {100, 3, 0});  // nothing under it: it falls
+    for (int i = 0; i < 3; ++i) rt.step(0.02);
+    away->ShowModel(false);  // as the fall rescue hides it
+    const nlohmann::json r = BuildRunReport(rt);
+    EXPECT_EQ(r["creatures"], (nlohmann::json{{"tame", 2}, {"hostile", 1}, {"grounded", 2}, {"hidden", 1}}));
 }
 
 TEST_F(RunReportTest, RegisteredSectionsReplaceTheDefaultsAndAddTheirOwn) {

@@ -38,14 +38,19 @@ TEST_F(BehaviourTest, ANewCreatureFallsLandsShowsItselfCallsAndFacesTheOrigin) {
     EXPECT_TRUE(c->itemdüsür);
 }
 
-TEST_F(BehaviourTest, OnceSettledItIsNeverMovedNotEvenDownwards) {
+TEST_F(BehaviourTest, OnceSettledItIsNotMovedAgainUnlessLeftInTheAir) {
     YaratikYonetimi* c = Settled(tame, {20, 0, 12});
     const glm::vec3 landed = Pos(c);
     Fixed(100);
     EXPECT_EQ(Pos(c), landed);
-    c->transform().SetPosition(landed + glm::vec3(0, 4, 0));  // lifted into the air
+    // Lifted into the air, it is put back down on the ground of its column, and stays.
+    c->transform().SetPosition(landed + glm::vec3(0, 4, 0));
+    Fixed();
+    EXPECT_NEAR(Pos(c).y, landed.y, 0.05f);
+    EXPECT_TRUE(c->kontrol->isGrounded());
+    const glm::vec3 down = Pos(c);
     Fixed(100);
-    EXPECT_EQ(Pos(c), landed + glm::vec3(0, 4, 0));
+    EXPECT_EQ(Pos(c), down);
     EXPECT_FALSE(c->_anim->GetBool("Kosu"));
 }
 
@@ -76,11 +81,17 @@ TEST_F(BehaviourTest, AFallBelowMinus35IsPutBackAt75HiddenAndShownAgainOnceItLan
     Fixed(8);  // still settling: it falls back to the floor
     EXPECT_NEAR(Pos(c).y, kFloor + kHalfHeight, 0.05f);
     EXPECT_TRUE(Shown(c));
-    // An idle creature is rescued too, and then stays up there.
+    // An idle creature is rescued too, then put down on the ground under it once the column
+    // between is loaded (empty chunks up to the rescue height), and shows.
+    generator->bottomBlock = 0;
+    SpawnBox({0, 1, 0}, {0, 4, 0});
     Seconds(6);
     c->transform().SetPosition({10, -40, 10});
+    Fixed();
+    EXPECT_NEAR(Pos(c).y, kFloor + kHalfHeight, 0.1f);
     Fixed(20);
-    EXPECT_EQ(Pos(c), glm::vec3(10, 75, 10));
+    EXPECT_NEAR(Pos(c).y, kFloor + kHalfHeight, 0.1f);
+    EXPECT_TRUE(Shown(c));
 }
 
 TEST_F(BehaviourTest, AHitTameCreatureFleesAlongWorldZForSixSecondsThenStands) {

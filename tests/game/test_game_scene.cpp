@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/MouseCapture.h"
 #include "platform/Prefs.h"
 #include "platform/physics/CharacterController.h"
+#include "platform/physics/FirstPersonMotor.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/UiLookup.h"
 #include "platform/ui/UiSystem.h"
@@ -469,6 +471,54 @@ TEST_F(GameSceneTest, TheGamepadsTriggersPlaceAndRemoveAtTheCross) {
     EXPECT_EQ(target.GetVoxel(), 13);
     pull(PadAxis::LeftTrigger);
     EXPECT_EQ(target.GetVoxel(), 0);
+}
+
+// Takeoffs of the player's motor in `frames` frames: frames in which its speed turns upwards.
+int Jumps(const std::function<void()>& step, const FirstPersonMotor& motor, int frames) {
+    int jumps = 0;
+    float was = motor.verticalSpeed();
+    for (int i = 0; i < frames; ++i) {
+        step();
+        jumps += motor.verticalSpeed() > 0 && was <= 0;
+        was = motor.verticalSpeed();
+    }
+    return jumps;
+}
+
+TEST_F(GameSceneTest, HoldingSpaceOrTheJumpButtonKeepsJumpingAtEveryLanding) {
+    ASSERT_TRUE(StepUntilGrounded());
+    Press(Element("Got it"));
+    const FirstPersonMotor& motor = *Player()->GetComponent<FirstPersonMotor>();
+    auto step = [this] { Step(); };
+    Input::FeedKeyDown(DesktopControls::kSpace);
+    EXPECT_GE(Jumps(step, motor, 180), 3) << "three seconds of held space";
+    Input::FeedKeyUp(DesktopControls::kSpace);
+    Step(60);
+    EXPECT_EQ(Jumps(step, motor, 90), 0);
+
+    UiElement* jump = Element("Jump");
+    ASSERT_NE(jump, nullptr);
+    Input::FeedPointerDown(0, jump->Rect().Center());
+    EXPECT_GE(Jumps(step, motor, 180), 3) << "three seconds of a finger on Jump";
+    Input::FeedPointerUp(0, jump->Rect().Center());
+    Step(60);
+    EXPECT_EQ(Jumps(step, motor, 90), 0);
+}
+
+TEST_F(GameSceneTest, TheSettingsPanelSwitchesAutoStepAndStoresTheChoice) {
+    ASSERT_TRUE(StepUntilGrounded());
+    Press(Element("Got it"));
+    EXPECT_NEAR(Body()->stepOffset, MobilePlayerMovement::kAutoStepHeight, 1e-6f);
+    Camera::main->Object().GetComponent<MouseLook>()->OpenSettings();
+    Step();
+    ASSERT_NE(Element("Auto step: On"), nullptr);
+    Press(Element("Auto step: On"));
+    EXPECT_NE(Element("Auto step: Off"), nullptr);
+    EXPECT_EQ(Prefs::GetInt(MobilePlayerMovement::kAutoStepKey, 1), 0);
+    EXPECT_LT(Body()->stepOffset, 0.5f);
+    Press(Element("Auto step: Off"));
+    EXPECT_NE(Element("Auto step: On"), nullptr);
+    EXPECT_EQ(Prefs::GetInt(MobilePlayerMovement::kAutoStepKey, 0), 1);
 }
 
 TEST_F(GameSceneTest, TheReportSectionDescribesThePlayer) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "PhysicsVoxelWorld.h"
@@ -122,7 +123,9 @@ public:
     void OnTriggerEntered(Collider& other) override { entered.push_back(&other); }
 };
 
-TEST_F(VoxelRaycastTest, ATriggerInTheGroundMeetsTheBoxBesideItButNotTheChunk) {
+// The chunk's collider is a mesh of triangles to Bullet's contact test, like any other collider:
+// a trigger half in the ground meets it and the box beside it, unless its layer is set apart.
+TEST_F(VoxelRaycastTest, ATriggerInTheGroundMeetsTheChunkAndTheBoxBesideItAsTheLayersSay) {
     for (int x = 0; x < S; ++x)
         for (int z = 0; z < S; ++z) chunk->SetVoxel({x, 1, z}, 1, true);
     Step();
@@ -134,6 +137,21 @@ TEST_F(VoxelRaycastTest, ATriggerInTheGroundMeetsTheBoxBesideItButNotTheChunk) {
     SceneObject* crate = rt.CreateObject("crate");
     crate->transform().SetPosition(World({4, 2, 4}) + glm::vec3(0.8f, 0, 0));
     crate->AddComponent<BoxCollider>();
+    for (int i = 0; i < 5; ++i) Step();
+    ASSERT_EQ(seen->entered.size(), 2u);
+    std::vector<const SceneObject*> met;
+    for (Collider* c : seen->entered) met.push_back(&c->Object());
+    EXPECT_NE(std::find(met.begin(), met.end(), crate), met.end());
+    EXPECT_NE(std::find(met.begin(), met.end(), &chunk->Object()), met.end());
+
+    // Set apart from the chunks' layer, the probe meets only the crate when it comes back.
+    crate->SetLayer(10);
+    probe->SetLayer(9);
+    PhysicsLayers::SetLayersCollide(9, chunk->Object().layer(), false);
+    probe->transform().SetPosition(World({4, 1, 4}) + glm::vec3(0, 10, 0));
+    for (int i = 0; i < 3; ++i) Step();  // a fixed step sees it away
+    seen->entered.clear();
+    probe->transform().SetPosition(World({4, 1, 4}) + glm::vec3(0, 0.4f, 0));
     for (int i = 0; i < 5; ++i) Step();
     ASSERT_EQ(seen->entered.size(), 1u);
     EXPECT_EQ(&seen->entered[0]->Object(), crate);
