@@ -4,6 +4,7 @@
 // and registers with the physics world of its runtime when created.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -37,6 +38,15 @@ public:
     // Asks the world to rebuild the shape before its next query or step.
     void MarkShapeDirty();
 
+    // Changes whenever the world places the collider anew (moved, turned, rebuilt).
+    std::uint64_t PlacedStamp() const { return placedStamp_; }
+    // What a trigger found of a grid mesh at a step, with both stamps then: a trigger and a mesh
+    // that stayed where they were touch as they did.
+    struct GridTouch {
+        std::uint64_t grid, triggerStamp, gridStamp;
+        bool touched;
+    };
+
 protected:
     // Leaves the world early, for subclasses whose shape data dies before this base.
     void LeaveWorld();
@@ -60,6 +70,8 @@ private:
     glm::vec3 builtScale_{1};
     glm::vec3 syncedPosition_{0};
     glm::vec4 syncedRotation_{0, 0, 0, 1};
+    std::uint64_t placedStamp_ = 0;  // changes whenever the world places it anew or its shape
+    std::vector<GridTouch> gridTouches_, gridTouchesNext_;  // the last step's, and the next
     std::uint64_t id_ = 0;
     bool inWorld_ = false;
     bool dirty_ = false;

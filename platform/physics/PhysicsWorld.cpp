@@ -150,11 +150,16 @@ bool PlainlyApart(const btCollisionObject& a, const btCollisionObject& b) {
 
 // Records every collider that overlaps a trigger.
 struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
-    OverlapCallback(const Collider& trigger, const btCollisionObject* self, bool reference)
-        : trigger(trigger), self(self), reference(reference) {}
+    using Touches = std::vector<Collider::GridTouch>;
+    OverlapCallback(const Collider& trigger, const btCollisionObject* self, bool reference, const Touches& before,
+                    Touches& now, std::uint64_t triggerStamp)
+        : trigger(trigger), self(self), reference(reference), before(before), now(now), triggerStamp(triggerStamp) {}
     const Collider& trigger;
     const btCollisionObject* self;
     bool reference;
+    const Touches& before;
+    Touches& now;
+    std::uint64_t triggerStamp;
     mutable std::vector<Collider*> found;  // grid meshes are met in needsCollision
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -164,11 +169,20 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
         if (!reference && o->getCollisionShape()->getShapeType() == CUSTOM_CONCAVE_SHAPE_TYPE &&
             self->getCollisionShape()->isConvex()) {
             // A grid mesh (every shape of that type here): touching is all a trigger asks, which
-            // GJK tells without the penetration depths of the contact test.
-            if (ConvexTouchesGrid(*static_cast<const btConvexShape*>(self->getCollisionShape()), self->getWorldTransform(),
-                                  *static_cast<const GridMeshShape*>(o->getCollisionShape()), o->getWorldTransform()) &&
-                std::find(found.begin(), found.end(), c) == found.end())
-                found.push_back(c);
+            // GJK tells without the penetration depths of the contact test; unmoved, both touch
+            // as they did at the last step.
+            const std::uint64_t gridStamp = c->PlacedStamp();
+            const auto last = std::find_if(before.begin(), before.end(), [&](const Collider::GridTouch& g) {
+                return g.grid == c->ColliderId() && g.triggerStamp == triggerStamp && g.gridStamp == gridStamp;
+            });
+            const bool touched = last != before.end()
+                                     ? last->touched
+                                     : ConvexTouchesGrid(*static_cast<const btConvexShape*>(self->getCollisionShape()),
+                                                         self->getWorldTransform(),
+                                                         *static_cast<const GridMeshShape*>(o->getCollisionShape()),
+                                                         o->getWorldTransform());
+            now.push_back({c->ColliderId(), triggerStamp, gridStamp, touched});
+            if (touched && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
             return false;
         }
         return true;
@@ -290,6 +304,7 @@ void PhysicsWorld::Place(Collider& c, bool force) {
     if (!force && pos == c.syncedPosition_ && r == c.syncedRotation_) return;
     c.syncedPosition_ = pos;
     c.syncedRotation_ = r;
+    c.placedStamp_ = nextStamp_++;
     btTransform tr(bt::ToBt(rot), bt::ToBt(pos + rot * c.offset_));
     c.body_->setWorldTransform(tr);
     if (c.inWorld_) world_->updateSingleAabb(c.body_.get());
@@ -312,8 +327,10 @@ void PhysicsWorld::DeliverTriggers() {
     std::vector<std::pair<Collider*, Collider*>> entered;
     for (Collider* t : colliders_) {
         if (!t->isTrigger || !t->inWorld_ || !t->Participates()) continue;
-        OverlapCallback cb(*t, t->body_.get(), reference_);
+        t->gridTouchesNext_.clear();
+        OverlapCallback cb(*t, t->body_.get(), reference_, t->gridTouches_, t->gridTouchesNext_, t->placedStamp_);
         world_->contactTest(t->body_.get(), cb);
+        std::swap(t->gridTouches_, t->gridTouchesNext_);
         for (Collider* o : cb.found) {
             auto key = std::make_pair(t->id_, o->id_);
             now.insert(key);

@@ -51,6 +51,7 @@ public:
     bool ReferenceQueries() const { return reference_; }
 
     btCollisionWorld& CollisionWorld() { return *world_; }
+
     std::size_t ColliderCount() const { return colliders_.size(); }
     Runtime& Owner() const { return *runtime_; }
 
@@ -72,6 +73,7 @@ private:
     std::vector<Collider*> colliders_;  // in registration order
     std::vector<Collider*> dirty_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> overlaps_;  // (trigger, other) last step
+    std::uint64_t nextStamp_ = 1;
     std::uint64_t nextId_ = 1;
     bool reference_ = false;
 };

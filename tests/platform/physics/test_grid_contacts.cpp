@@ -173,6 +173,24 @@ TEST_F(GridContactTest, ATriggerInTheGroundMeetsTheMeshWhenItsLayerCollidesWithT
     EXPECT_EQ(probe->entered.size(), 2u);
 }
 
+// A trigger that stays where it is still sees the mesh under it change: taken away and put back,
+// it meets it again.
+TEST_F(GridContactTest, AStillTriggerSeesTheMeshUnderItChange) {
+    MeshCollider* ground = Blocks(Floor(2));
+    SceneObject* box = rt.CreateObject("trigger");
+    box->transform().SetPosition({0, 0.3f, 0});
+    auto* trigger = box->AddComponent<BoxCollider>();
+    trigger->isTrigger = true;
+    auto* probe = box->AddComponent<TriggerProbe>();
+    for (int i = 0; i < 3; ++i) rt.step(0.02);
+    ASSERT_EQ(probe->entered.size(), 1u);
+    ground->SetMesh(BlocksMesh({{5, 0, 5}}));  // the block under it dug away
+    for (int i = 0; i < 3; ++i) rt.step(0.02);
+    ground->SetMesh(BlocksMesh(Floor(2)));
+    for (int i = 0; i < 3; ++i) rt.step(0.02);
+    EXPECT_EQ(probe->entered.size(), 2u);
+}
+
 // Triggers leave out Bullet's contact test against a grid mesh and ask only whether they touch
 // it; the reference runs the contact test. Turned boxes and capsules placed in and just out of
 // touch with a few blocks raise the same events both ways.
