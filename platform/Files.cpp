@@ -85,7 +85,7 @@ std::string Absolute(const std::string& p) {
     return WithoutTrailingSlash(ec ? p : abs.string());
 }
 
-enum class EntryKind { Folder, File };
+enum class EntryKind { Folder, File, Any };
 
 FileResult<std::vector<std::string>> List(const std::string& path, EntryKind kind) {
     FileResult<std::vector<std::string>> result;
@@ -98,8 +98,9 @@ FileResult<std::vector<std::string>> List(const std::string& path, EntryKind kin
     std::vector<std::string> names;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         std::error_code typeEc;
-        const bool match = kind == EntryKind::Folder ? it->is_directory(typeEc)
-                                                     : it->is_regular_file(typeEc);
+        const bool match = kind == EntryKind::Any      ? true
+                           : kind == EntryKind::Folder ? it->is_directory(typeEc)
+                                                       : it->is_regular_file(typeEc);
         if (match && !typeEc) names.push_back(it->path().filename().string());
     }
     if (ec) {
@@ -459,23 +460,7 @@ FileResult<Files::Content> Files::ReadRegularFile(const std::string& path, std::
     return result;
 }
 
-FileResult<std::vector<std::string>> Files::ListEntries(const std::string& path) {
-    FileResult<std::vector<std::string>> result;
-    std::error_code ec;
-    fs::directory_iterator it(path, ec);
-    if (ec) {
-        result.error = "Cannot list " + path + ": " + ec.message();
-        return result;
-    }
-    std::vector<std::string> names;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) names.push_back(it->path().filename().string());
-    if (ec) {
-        result.error = "Cannot list " + path + ": " + ec.message();
-        return result;
-    }
-    result.value = std::move(names);
-    return result;
-}
+FileResult<std::vector<std::string>> Files::ListEntries(const std::string& path) { return List(path, EntryKind::Any); }
 
 FileStatus Files::CheckRegularOrMissing(const std::string& path) {
     struct stat st {};
